@@ -45,7 +45,19 @@ Runtime::~Runtime() {
     I.pendingLoads.clear();
     I.objectGraveyard.clear();
     I.componentGraveyard.clear();
+    while (!I.services.empty()) I.services.pop_back();
+    I.systems.clear();
     if (g_current == this) g_current = nullptr;
+}
+
+Runtime::Service* Runtime::FindService(const std::type_info& type) {
+    for (auto& [t, s] : impl_->services)
+        if (t == std::type_index(type)) return s.get();
+    return nullptr;
+}
+
+void Runtime::AddService(const std::type_info& type, std::unique_ptr<Service> s) {
+    impl_->services.emplace_back(std::type_index(type), std::move(s));
 }
 
 Runtime& Runtime::Current() {

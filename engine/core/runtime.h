@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 
 namespace engine {
 
@@ -62,10 +64,32 @@ public:
     static void SetExecutionOrder(const std::type_info& type, int order);
     static int ExecutionOrderOf(const std::type_info& type);
 
+    // Per-runtime state of a higher module (the physics world, the tween manager),
+    // created on first use. Services are destroyed after the scenes, newest first,
+    // so components may still reach them in OnDestroy.
+    struct Service {
+        virtual ~Service() = default;
+    };
+    template <class T>
+    T& GetService() {
+        static_assert(std::is_base_of_v<Service, T>);
+        if (Service* s = FindService(typeid(T))) return static_cast<T&>(*s);
+        auto owned = std::make_unique<T>();
+        T& ref = *owned;
+        AddService(typeid(T), std::move(owned));
+        return ref;
+    }
+    template <class T>
+    T* FindService() {
+        return static_cast<T*>(FindService(typeid(T)));
+    }
+
     struct Impl;
     Impl& impl() { return *impl_; }
 
 private:
+    Service* FindService(const std::type_info& type);
+    void AddService(const std::type_info& type, std::unique_ptr<Service> s);
     std::unique_ptr<Impl> impl_;
 };
 

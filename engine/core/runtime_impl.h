@@ -82,6 +82,9 @@ struct Runtime::Impl {
     std::vector<Timer> timers;
     int nextTimerId = 1;
 
+    // services of higher modules, in creation order
+    std::vector<std::pair<std::type_index, std::unique_ptr<Runtime::Service>>> services;
+
     // systems
     std::vector<SystemEntry> systems;
     int nextSystemId = 1;

@@ -1,0 +1,60 @@
+#pragma once
+// Input devices as the game sees them: pointer events (mouse and touch alike),
+// keys, the mouse's wheel and a gamepad's left stick. Back ends (the SDL window,
+// scripted input files, tests) feed it before each frame; components read it
+// during the frame. Screen positions are pixels with the origin at the bottom
+// left, y up.
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+enum class PointerPhase { Down, Drag, Up };
+const char* ToString(PointerPhase p);
+
+struct PointerEvent {
+    int id = 0;  // 0: the mouse or first finger; further fingers count up
+    PointerPhase phase = PointerPhase::Down;
+    Vec2 position{0, 0};  // [Units: px] origin bottom left
+};
+
+enum class Key {
+    Left, Right, Up, Down, W, A, S, D, Space, Enter, Escape, Tab, F1, F2, F3, F11, Q, E, R,
+    Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9, Count
+};
+const char* ToString(Key k);
+// Key of a name as written in scripted input ("Left", "W", "Space"); false when unknown.
+bool KeyFromName(std::string_view name, Key& out);
+
+class Input {
+public:
+    // ---- reading, during a frame ----
+    static const std::vector<PointerEvent>& pointerEvents();  // this frame's, in order
+    static bool GetKey(Key k);      // held
+    static bool GetKeyDown(Key k);  // went down this frame
+    static bool GetKeyUp(Key k);    // went up this frame
+    static Vec2 mousePosition();    // last known pointer position
+    static bool GetMouseButton(int button);  // 0 primary, 1 secondary, 2 middle
+    static float mouseScrollDelta();         // wheel steps this frame, up positive
+    static Vec2 gamepadLeftStick();          // each axis -1..1, dead zone applied
+    static bool gamepadConnected();
+    static Vec2 screenSize();  // [Units: px]
+
+    // ---- feeding, before a frame ----
+    // Starts a new frame: clears this frame's events and edge flags.
+    static void NewFrame();
+    static void PushPointer(const PointerEvent& e);
+    static void SetKey(Key k, bool down);
+    static void SetMouseButton(int button, bool down);
+    static void SetMousePosition(const Vec2& p);
+    static void AddScroll(float steps);
+    static void SetGamepad(bool connected, const Vec2& leftStick);
+    static void SetScreenSize(const Vec2& size);
+    // Forgets all state (tests).
+    static void Reset();
+};
+
+}  // namespace engine
