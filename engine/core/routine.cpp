@@ -93,8 +93,8 @@ bool Ready(const RoutineState& s, const Runtime::Impl& I) {
     switch (p.wait) {
         case Routine::WaitKind::None:
         case Routine::WaitKind::Frame: return true;
-        case Routine::WaitKind::GameTime: return I.time >= p.until - 1e-9;
-        case Routine::WaitKind::RealTime: return I.unscaledTime >= p.until - 1e-9;
+        case Routine::WaitKind::GameTime: return I.time >= p.until - 1e-5;
+        case Routine::WaitKind::RealTime: return I.unscaledTime >= p.until - 1e-5;
         case Routine::WaitKind::Routine: return !RoutineHandle(p.waitFor).IsRunning();
     }
     return true;
