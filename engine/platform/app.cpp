@@ -1,0 +1,221 @@
+#include "engine/platform/app.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/time.h"
+#include "engine/platform/input.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+template <class T>
+bool ParseNumber(const std::string& s, T& out) {
+    if constexpr (std::is_floating_point_v<T>) {
+        char* end = nullptr;
+        out = static_cast<T>(std::strtod(s.c_str(), &end));
+        return end && *end == '\0' && !s.empty();
+    } else {
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        return ec == std::errc() && p == s.data() + s.size();
+    }
+}
+}  // namespace
+
+std::string UsageText(const std::string& program) {
+    return "usage: " + program +
+           " [--headless] [--frames N] [--dt S] [--seed K] [--data-dir D] [--scene NAME]\n"
+           "       [--input FILE] [--screenshot FILE.png] [--bot] [--size WxH] [--content-dir D]\n";
+}
+
+bool ParseArgs(const std::vector<std::string>& argv, AppArgs& out, std::string& error) {
+    for (size_t i = 1; i < argv.size(); ++i) {
+        const std::string& a = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argv.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            out.headless = true;
+        } else if (a == "--bot") {
+            out.bot = true;
+        } else if (a == "--help" || a == "-h") {
+            out.help = true;
+        } else if (a == "--frames") {
+            if (!value(v)) return false;
+            if (!ParseNumber(v, out.frames) || out.frames < 0) return error = "--frames takes a whole number >= 0", false;
+        } else if (a == "--dt") {
+            if (!value(v)) return false;
+            if (!ParseNumber(v, out.dt) || !(out.dt > 0 && out.dt <= 1)) return error = "--dt takes seconds in (0, 1]", false;
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            if (!ParseNumber(v, out.seed)) return error = "--seed takes a whole number", false;
+        } else if (a == "--data-dir") {
+            if (!value(out.dataDir)) return false;
+        } else if (a == "--content-dir") {
+            if (!value(out.contentDir)) return false;
+        } else if (a == "--scene") {
+            if (!value(out.scene)) return false;
+        } else if (a == "--input") {
+            if (!value(out.inputFile)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(out.screenshot)) return false;
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            const auto x = v.find('x');
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), out.width) ||
+                !ParseNumber(v.substr(x + 1), out.height) || out.width < 64 || out.height < 64)
+                return error = "--size takes WIDTHxHEIGHT, each at least 64", false;
+        } else {
+            error = "unknown argument '" + a + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ResolveDataDir(const std::string& explicitDir, std::string& error) {
+    fs::path dir;
+    if (!explicitDir.empty()) {
+        dir = explicitDir;
+    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        dir = fs::path(xdg) / "zorelle";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        dir = fs::path(home) / ".local" / "share" / "zorelle";
+    } else {
+        error = "no data folder: neither --data-dir, XDG_DATA_HOME nor HOME is set";
+        return {};
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir)) {
+        error = "cannot create the data folder '" + dir.string() + "': " + ec.message();
+        return {};
+    }
+    return dir.string();
+}
+
+bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read input file '" + path + "'";
+        return false;
+    }
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream ss(line);
+        std::string frameText, cmd;
+        if (!(ss >> frameText)) continue;
+        auto fail = [&](const std::string& why) {
+            error = path + ":" + std::to_string(lineNo) + ": " + why;
+            return false;
+        };
+        ScriptedInput e;
+        e.line = line;
+        if (!ParseNumber(frameText, e.frame) || e.frame < 1) return fail("a line starts with a frame number >= 1");
+        if (!(ss >> cmd)) return fail("missing command after the frame number");
+        if (cmd == "down" || cmd == "drag" || cmd == "up") {
+            int id;
+            float x, y;
+            if (!(ss >> id >> x >> y)) return fail(cmd + " takes: pointer-id x y");
+            const PointerPhase ph = cmd == "down" ? PointerPhase::Down : cmd == "drag" ? PointerPhase::Drag : PointerPhase::Up;
+            e.apply = [=] {
+                Input::PushPointer({id, ph, {x, y}});
+                if (id == 0) Input::SetMouseButton(0, ph != PointerPhase::Up);
+            };
+        } else if (cmd == "key") {
+            std::string name, state;
+            Key k;
+            if (!(ss >> name >> state) || (state != "down" && state != "up")) return fail("key takes: NAME down|up");
+            if (!KeyFromName(name, k)) return fail("unknown key '" + name + "'");
+            const bool d = state == "down";
+            e.apply = [=] { Input::SetKey(k, d); };
+        } else if (cmd == "stick") {
+            float x, y;
+            if (!(ss >> x >> y)) return fail("stick takes: x y (each -1..1)");
+            e.apply = [=] { Input::SetGamepad(true, {x, y}); };
+        } else if (cmd == "scroll") {
+            float s;
+            if (!(ss >> s)) return fail("scroll takes: steps");
+            e.apply = [=] { Input::AddScroll(s); };
+        } else if (cmd == "mouse") {
+            float x, y;
+            if (!(ss >> x >> y)) return fail("mouse takes: x y");
+            e.apply = [=] { Input::SetMousePosition({x, y}); };
+        } else {
+            return fail("unknown command '" + cmd + "'");
+        }
+        out.push_back(std::move(e));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const ScriptedInput& a, const ScriptedInput& b) { return a.frame < b.frame; });
+    return true;
+}
+
+int RunApp(const AppArgs& argsIn, const AppHooks& hooks) {
+    AppArgs args = argsIn;
+    std::string error;
+    const std::string dataDir = ResolveDataDir(args.dataDir, error);
+    if (dataDir.empty()) {
+        Log::Error("{}", error);
+        return 1;
+    }
+    args.dataDir = dataDir;
+    if (!Log::OpenFile((fs::path(dataDir) / "zorelle.log").string()))
+        Log::Warning("The log file in '{}' cannot be written; logging to standard error only", dataDir);
+
+    std::vector<ScriptedInput> script;
+    if (!args.inputFile.empty() && !LoadScriptedInput(args.inputFile, script, error)) {
+        Log::Error("{}", error);
+        return 1;
+    }
+
+    if (!args.headless) {
+        // The windowed back end joins here; until then the same game runs headless.
+        Log::Info("No window back end in this build: running the game headless");
+        args.headless = true;
+    }
+    if (args.frames < 0) args.frames = 600;
+
+    RuntimeDef def;
+    def.headless = args.headless;
+    def.seed = args.seed;
+    int code = 0;
+    {
+        Runtime rt(def);
+        Input::SetScreenSize({static_cast<float>(args.width), static_cast<float>(args.height)});
+        if (hooks.start && !hooks.start(args, error)) {
+            Log::Error("The game cannot start: {}", error);
+            code = 1;
+        } else {
+            size_t next = 0;
+            for (int frame = 1; frame <= args.frames; ++frame) {
+                Input::NewFrame();
+                while (next < script.size() && script[next].frame <= frame) script[next++].apply();
+                rt.Step(args.dt);
+                if (hooks.afterFrame && !hooks.afterFrame()) break;
+            }
+        }
+        if (hooks.finish) hooks.finish();
+    }
+    Log::CloseFile();
+    return code;
+}
+
+}  // namespace engine
