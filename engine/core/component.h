@@ -21,7 +21,7 @@ class Collider;
 class Reflector;
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     ~Component() override;
 
@@ -69,7 +69,7 @@ public:
     void CancelInvoke();  // all of this component's timers
     bool IsInvoking() const;
 
-private:
+  private:
     friend class GameObject;
     friend class Runtime;
     friend class Lifecycle;

@@ -35,7 +35,7 @@ struct HandlerKey {
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Fn = std::function<void(Args...)>;
 
     void Add(void (*f)(Args...)) { AddKeyed(HandlerKey::Of(nullptr, f), f); }
@@ -51,7 +51,9 @@ public:
     }
 
     // A lambda or other callable under an explicit identity (`key` plus a tag).
-    void Add(const void* key, Fn fn, int tag = 0) { AddKeyed(HandlerKey::Of(key, tag), std::move(fn)); }
+    void Add(const void* key, Fn fn, int tag = 0) {
+        AddKeyed(HandlerKey::Of(key, tag), std::move(fn));
+    }
     void Remove(const void* key, int tag = 0) { RemoveKeyed(HandlerKey::Of(key, tag)); }
     // Removes every handler whose target is `key` (an object leaving all its subscriptions).
     void RemoveAllOf(const void* key) {
@@ -83,7 +85,7 @@ public:
     }
     void operator()(Args... args) const { Invoke(args...); }
 
-private:
+  private:
     struct Entry {
         HandlerKey key;
         Fn fn;

@@ -20,7 +20,7 @@ namespace engine {
 class Scene;
 
 class GameObject : public Object {
-public:
+  public:
     explicit GameObject(std::string name = "GameObject");
     ~GameObject() override;
 
@@ -100,7 +100,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     friend class Scene;
     friend class Lifecycle;
     friend void Destroy(Object* target);

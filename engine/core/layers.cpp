@@ -55,7 +55,8 @@ bool Layers::LoadTable(const std::string& path) {
         return false;
     }
     std::vector<std::string> names;
-    for (auto& e : j["layers"]) names.push_back(e.is_string() ? e.get<std::string>() : std::string());
+    for (auto& e : j["layers"])
+        names.push_back(e.is_string() ? e.get<std::string>() : std::string());
     SetNames(names);
     return true;
 }

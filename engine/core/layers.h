@@ -10,7 +10,7 @@
 namespace engine {
 
 class Layers {
-public:
+  public:
     static constexpr int kCount = 32;
     // Index of a named layer, or -1 when no layer has that name.
     static int NameToLayer(std::string_view name);

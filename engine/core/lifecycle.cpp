@@ -12,7 +12,8 @@ namespace engine {
 
 void Lifecycle::ReportException(Component* c, const char* what, const char* message) {
     if (c && c->owner_) {
-        Log::Error("Exception in {}.{} on '{}': {}", c->TypeName(), what, c->owner_->name(), message);
+        Log::Error("Exception in {}.{} on '{}': {}", c->TypeName(), what, c->owner_->name(),
+                   message);
     } else {
         Log::Error("Exception in {}: {}", what, message);
     }
@@ -61,7 +62,8 @@ void Lifecycle::Collect(GameObject* o, std::vector<Component*>& out, bool sleepi
     if (!o->activeSelf()) return;
     for (int i = 0; i < o->componentCount(); ++i) {
         Component* c = o->GetComponentAt(i);
-        if (!sleepingOnly || !c->awoken_ || (c->enabled_ && !c->activeAndEnabled_)) out.push_back(c);
+        if (!sleepingOnly || !c->awoken_ || (c->enabled_ && !c->activeAndEnabled_))
+            out.push_back(c);
     }
     for (int i = 0; i < o->childCount(); ++i) Collect(o->GetChild(i), out, sleepingOnly);
 }
@@ -78,7 +80,9 @@ void Lifecycle::WakeTree(GameObject* root) {
     WakeComponents(std::move(sleeping));
 }
 
-void Lifecycle::Activate(GameObject* root) { WakeTree(root); }
+void Lifecycle::Activate(GameObject* root) {
+    WakeTree(root);
+}
 
 void Lifecycle::Deactivate(GameObject* root) {
     std::vector<Component*> comps;
@@ -141,8 +145,12 @@ void Lifecycle::StopTimersOf(Component* c) {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
-const std::string& Component::name() const { return owner_->name(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+const std::string& Component::name() const {
+    return owner_->name();
+}
 
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
@@ -183,7 +191,9 @@ void Component::CancelInvoke(int id) {
         if (t.id == id && t.owner == this) t.dead = true;
 }
 
-void Component::CancelInvoke() { Lifecycle::StopTimersOf(this); }
+void Component::CancelInvoke() {
+    Lifecycle::StopTimersOf(this);
+}
 
 bool Component::IsInvoking() const {
     for (auto& t : RT().timers)
@@ -325,7 +335,7 @@ void Destroy(Object* target, float delaySeconds) {
 
 // Maps references into the original tree onto the copy while fields are copied.
 class CloneContext : public RefContext {
-public:
+  public:
     std::unordered_map<const Object*, Object*> map;
     Json Save(const Object* target) override {
         if (!target) return nullptr;
@@ -341,8 +351,9 @@ public:
     }
 };
 
-std::unique_ptr<GameObject> Lifecycle::CloneNode(const GameObject& src, CloneContext& ctx,
-                                                 std::vector<std::pair<Component*, Component*>>& comps) {
+std::unique_ptr<GameObject> Lifecycle::CloneNode(
+    const GameObject& src, CloneContext& ctx,
+    std::vector<std::pair<Component*, Component*>>& comps) {
     auto copy = std::make_unique<GameObject>(src.name());
     copy->activeSelf_ = src.activeSelf_;
     copy->layer_ = src.layer_;
@@ -354,8 +365,8 @@ std::unique_ptr<GameObject> Lifecycle::CloneNode(const GameObject& src, CloneCon
         if (c->destroyQueued_) continue;
         const TypeInfo* info = TypeRegistry::Find(std::type_index(typeid(*c)));
         if (!info) {
-            Log::Error("Cannot copy component {} on '{}': its type is not registered", c->TypeName(),
-                       src.name());
+            Log::Error("Cannot copy component {} on '{}': its type is not registered",
+                       c->TypeName(), src.name());
             continue;
         }
         Component* nc = copy->AddComponent(info->create());

@@ -21,9 +21,12 @@ LogState& State() {
 
 const char* ToString(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "Info";
-        case LogLevel::Warning: return "Warning";
-        case LogLevel::Error: return "Error";
+        case LogLevel::Info:
+            return "Info";
+        case LogLevel::Warning:
+            return "Warning";
+        case LogLevel::Error:
+            return "Error";
     }
     return "?";
 }
@@ -31,7 +34,9 @@ const char* ToString(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    const char* tag = level == LogLevel::Info ? "info" : level == LogLevel::Warning ? "warning" : "error";
+    const char* tag = level == LogLevel::Info      ? "info"
+                      : level == LogLevel::Warning ? "warning"
+                                                   : "error";
     if (s.toStderr) fmt::print(stderr, "[{}] {}\n", tag, text);
     if (s.file) {
         fmt::print(s.file, "[{}] {}\n", tag, text);
@@ -50,7 +55,9 @@ bool Log::OpenFile(const std::string& path) {
     return s.file != nullptr;
 }
 
-void Log::CloseFile() { OpenFile(""); }
+void Log::CloseFile() {
+    OpenFile("");
+}
 
 void Log::SetStderr(bool on) {
     auto& s = State();
@@ -70,7 +77,9 @@ LogCapture::~LogCapture() {
     std::erase(s.captures, this);
 }
 
-void LogCapture::Add(const LogEntry& e) { entries_.push_back(e); }
+void LogCapture::Add(const LogEntry& e) {
+    entries_.push_back(e);
+}
 
 std::vector<LogEntry> LogCapture::Entries() const {
     std::lock_guard lock(State().mutex);

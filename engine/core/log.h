@@ -20,7 +20,7 @@ struct LogEntry {
 };
 
 class Log {
-public:
+  public:
     static void Write(LogLevel level, std::string_view text);
 
     template <class... A>
@@ -46,7 +46,7 @@ public:
 
 // Collects every entry written while it lives (nested captures each see all).
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -58,7 +58,7 @@ public:
     bool Contains(std::string_view part) const;
     void Clear();
 
-private:
+  private:
     friend class Log;
     void Add(const LogEntry& e);
     std::vector<LogEntry> entries_;

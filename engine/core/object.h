@@ -15,7 +15,7 @@ struct Handle {
 };
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -25,19 +25,19 @@ public:
     // Resolves a handle to its live object, or nullptr.
     static Object* Resolve(Handle h);
 
-protected:
+  protected:
     // Components are copied when their object is instantiated; the copy gets its
     // own handle.
     Object(const Object*) : Object() {}
 
-private:
+  private:
     Handle handle_;
 };
 
 // Safe reference to an Object of type T (a GameObject or a component type).
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) {
@@ -60,7 +60,7 @@ public:
         return r;
     }
 
-private:
+  private:
     Handle handle_;
 };
 

@@ -9,8 +9,12 @@ std::mt19937_64& Gen() {
 }
 }  // namespace
 
-void Random::InitState(uint64_t seed) { Gen().seed(seed); }
-std::mt19937_64& Random::Engine() { return Gen(); }
+void Random::InitState(uint64_t seed) {
+    Gen().seed(seed);
+}
+std::mt19937_64& Random::Engine() {
+    return Gen();
+}
 
 int Random::Range(int lo, int hi) {
     if (hi <= lo) return lo;
@@ -25,7 +29,9 @@ float Random::Range(float lo, float hi) {
     return v > hi ? hi : v;
 }
 
-float Random::value() { return Range(0.0f, 1.0f); }
+float Random::value() {
+    return Range(0.0f, 1.0f);
+}
 
 Vec3 Random::insideUnitSphere() {
     for (;;) {

@@ -19,9 +19,15 @@ Types& TypesTable() {
 }
 }  // namespace
 
-RefContext* RefContext::Current() { return g_refContext; }
-RefContext::Scope::Scope(RefContext* ctx) : previous_(g_refContext) { g_refContext = ctx; }
-RefContext::Scope::~Scope() { g_refContext = previous_; }
+RefContext* RefContext::Current() {
+    return g_refContext;
+}
+RefContext::Scope::Scope(RefContext* ctx) : previous_(g_refContext) {
+    g_refContext = ctx;
+}
+RefContext::Scope::~Scope() {
+    g_refContext = previous_;
+}
 
 Object* ResolveRefTarget(Object* found, const std::type_info& wanted,
                          const std::function<Object*(Object*)>& cast) {
@@ -92,9 +98,11 @@ namespace nlohmann {
 namespace {
 void ExpectNumbers(const json& j, size_t n, const char* what) {
     if (!j.is_array() || j.size() != n)
-        throw std::runtime_error(std::string("expected ") + what + " as an array of " + std::to_string(n) + " numbers");
+        throw std::runtime_error(std::string("expected ") + what + " as an array of " +
+                                 std::to_string(n) + " numbers");
     for (auto& e : j)
-        if (!e.is_number()) throw std::runtime_error(std::string("expected ") + what + " as numbers");
+        if (!e.is_number())
+            throw std::runtime_error(std::string("expected ") + what + " as numbers");
 }
 }  // namespace
 
@@ -123,7 +131,9 @@ void adl_serializer<engine::Color>::from_json(const json& j, engine::Color& c) {
         const std::string s = j.get<std::string>();
         if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
             throw std::runtime_error("expected a colour as \"#rrggbb\" or \"#rrggbbaa\"");
-        auto byte = [&](size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+        auto byte = [&](size_t i) {
+            return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;
+        };
         c = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
         return;
     }
@@ -131,7 +141,8 @@ void adl_serializer<engine::Color>::from_json(const json& j, engine::Color& c) {
         throw std::runtime_error("expected a colour as [r, g, b] or [r, g, b, a]");
     for (auto& e : j)
         if (!e.is_number()) throw std::runtime_error("expected colour channels as numbers");
-    c = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
+    c = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
+         j.size() == 4 ? j[3].get<float>() : 1.0f};
 }
 
 }  // namespace nlohmann

@@ -32,7 +32,7 @@ using Json = nlohmann::json;
 // Turns references into JSON and back. Scene files, templates and instantiation
 // each install their own while fields are read or written.
 class RefContext {
-public:
+  public:
     virtual ~RefContext() = default;
     virtual Json Save(const Object* target) = 0;
     // Returns the referenced GameObject, component or asset; nullptr with `error`
@@ -42,11 +42,11 @@ public:
     static RefContext* Current();
     // Installs a context for the current scope.
     class Scope {
-    public:
+      public:
         explicit Scope(RefContext* ctx);
         ~Scope();
 
-    private:
+      private:
         RefContext* previous_;
     };
 };
@@ -57,7 +57,7 @@ Object* ResolveRefTarget(Object* found, const std::type_info& wanted,
                          const std::function<Object*(Object*)>& cast);
 
 class Reflector {
-public:
+  public:
     enum class Mode { Save, Load };
     Reflector(Mode mode, Json& json) : mode_(mode), json_(json) {}
 
@@ -81,7 +81,7 @@ public:
     const std::vector<std::string>& errors() const { return errors_; }
     void AddError(std::string e) { errors_.push_back(std::move(e)); }
 
-private:
+  private:
     Mode mode_;
     Json& json_;
     std::vector<std::string> errors_;
@@ -94,7 +94,7 @@ struct TypeInfo {
 };
 
 class TypeRegistry {
-public:
+  public:
     template <class T>
     static void Register(std::string name) {
         Add(TypeInfo{std::move(name), std::type_index(typeid(T)),
@@ -157,10 +157,11 @@ struct adl_serializer<engine::Ref<T>> {
         if (!ctx) throw std::runtime_error("reference outside a scene");
         std::string error;
         engine::Object* found = ctx->Load(j, error);
-        if (!found) throw std::runtime_error(error.empty() ? "dangling reference " + j.dump() : error);
-        engine::Object* t = engine::ResolveRefTarget(found, typeid(T), [](engine::Object* o) -> engine::Object* {
-            return dynamic_cast<T*>(o);
-        });
+        if (!found)
+            throw std::runtime_error(error.empty() ? "dangling reference " + j.dump() : error);
+        engine::Object* t = engine::ResolveRefTarget(
+            found, typeid(T),
+            [](engine::Object* o) -> engine::Object* { return dynamic_cast<T*>(o); });
         if (!t) throw std::runtime_error("reference " + j.dump() + " is not a " + typeid(T).name());
         r = engine::Ref<T>(static_cast<T*>(t));
     }

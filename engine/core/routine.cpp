@@ -89,13 +89,18 @@ void Resume(RoutineState& s) {
 
 bool Ready(const RoutineState& s, const Runtime::Impl& I) {
     const auto& p = s.handle.promise();
-    if (I.frame <= p.frame) return p.wait == Routine::WaitKind::Routine && !RoutineHandle(p.waitFor).IsRunning();
+    if (I.frame <= p.frame)
+        return p.wait == Routine::WaitKind::Routine && !RoutineHandle(p.waitFor).IsRunning();
     switch (p.wait) {
         case Routine::WaitKind::None:
-        case Routine::WaitKind::Frame: return true;
-        case Routine::WaitKind::GameTime: return I.time >= p.until - 1e-5;
-        case Routine::WaitKind::RealTime: return I.unscaledTime >= p.until - 1e-5;
-        case Routine::WaitKind::Routine: return !RoutineHandle(p.waitFor).IsRunning();
+        case Routine::WaitKind::Frame:
+            return true;
+        case Routine::WaitKind::GameTime:
+            return I.time >= p.until - 1e-5;
+        case Routine::WaitKind::RealTime:
+            return I.unscaledTime >= p.until - 1e-5;
+        case Routine::WaitKind::Routine:
+            return !RoutineHandle(p.waitFor).IsRunning();
     }
     return true;
 }
@@ -121,7 +126,8 @@ RoutineHandle Launch(Routine routine, Component* owner, bool hasToken, Cancellat
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (dead_ || !owner_ || !owner_->activeInHierarchy()) {
-        Log::Warning("Routine not started: '{}' is inactive", owner_ ? owner_->name() : std::string("?"));
+        Log::Warning("Routine not started: '{}' is inactive",
+                     owner_ ? owner_->name() : std::string("?"));
         return {};
     }
     return Launch(std::move(routine), this, false, {});
@@ -132,7 +138,9 @@ void Component::StopRoutine(RoutineHandle& handle) {
     handle.Reset();
 }
 
-void Component::StopAllRoutines() { Lifecycle::StopRoutinesOf(this); }
+void Component::StopAllRoutines() {
+    Lifecycle::StopRoutinesOf(this);
+}
 
 void Lifecycle::StopRoutinesOf(Component* c) {
     for (auto& s : RT().routines)

@@ -29,7 +29,7 @@ struct NextFrame {};  // resume in the next frame
 
 // Identifies a started routine; can be asked whether it still runs.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(uint64_t id) : id_(id) {}
     bool IsRunning() const;
@@ -38,14 +38,14 @@ public:
     void Reset() { id_ = 0; }
     bool operator==(const RoutineHandle&) const = default;
 
-private:
+  private:
     uint64_t id_ = 0;
 };
 
 struct RoutineState;
 
 class Routine {
-public:
+  public:
     struct promise_type;
     using CoHandle = std::coroutine_handle<promise_type>;
 
@@ -83,19 +83,19 @@ public:
     }
     bool valid() const { return static_cast<bool>(handle_); }
 
-private:
+  private:
     explicit Routine(CoHandle h) : handle_(h) {}
     CoHandle handle_;
 };
 
 // Cancels asynchronous tasks that were started with it. Copies share one flag.
 class CancellationToken {
-public:
+  public:
     CancellationToken() : flag_(std::make_shared<bool>(false)) {}
     void Cancel() { *flag_ = true; }
     bool IsCancelled() const { return *flag_; }
 
-private:
+  private:
     std::shared_ptr<bool> flag_;
 };
 

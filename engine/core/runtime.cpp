@@ -20,7 +20,9 @@ std::unordered_map<std::type_index, int>& OrderTable() {
 }
 }  // namespace
 
-Runtime::Impl& RT() { return Runtime::Current().impl(); }
+Runtime::Impl& RT() {
+    return Runtime::Current().impl();
+}
 
 Runtime::Runtime(const RuntimeDef& def) : impl_(std::make_unique<Impl>()) {
     impl_->def = def;
@@ -68,9 +70,13 @@ Runtime& Runtime::Current() {
     return *g_current;
 }
 
-bool Runtime::HasCurrent() { return g_current != nullptr; }
+bool Runtime::HasCurrent() {
+    return g_current != nullptr;
+}
 
-void Runtime::SetExecutionOrder(const std::type_info& type, int order) { OrderTable()[type] = order; }
+void Runtime::SetExecutionOrder(const std::type_info& type, int order) {
+    OrderTable()[type] = order;
+}
 
 int Runtime::ExecutionOrderOf(const std::type_info& type) {
     auto it = OrderTable().find(type);
@@ -81,9 +87,10 @@ int Runtime::AddSystem(Phase phase, std::function<void()> fn, int order) {
     auto& I = *impl_;
     SystemEntry e{I.nextSystemId++, phase, order, std::move(fn)};
     const int id = e.id;
-    auto pos = std::upper_bound(I.systems.begin(), I.systems.end(), e, [](const SystemEntry& a, const SystemEntry& b) {
-        return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
-    });
+    auto pos = std::upper_bound(
+        I.systems.begin(), I.systems.end(), e, [](const SystemEntry& a, const SystemEntry& b) {
+            return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
+        });
     I.systems.insert(pos, std::move(e));
     return id;
 }
@@ -238,8 +245,10 @@ void Runtime::Impl::ProcessDestroys() {
             if (!o) continue;
             if (auto* go = dynamic_cast<GameObject*>(o)) {
                 Lifecycle::KillTree(go);
-                std::vector<std::unique_ptr<GameObject>>* list =
-                    go->parent_ ? &go->parent_->children_ : go->scene_ ? &go->scene_->roots_ : nullptr;
+                std::vector<std::unique_ptr<GameObject>>* list = go->parent_
+                                                                     ? &go->parent_->children_
+                                                                 : go->scene_ ? &go->scene_->roots_
+                                                                              : nullptr;
                 if (list) {
                     auto& siblings = *list;
                     auto it = std::find_if(siblings.begin(), siblings.end(),
@@ -268,31 +277,57 @@ void Runtime::Impl::ProcessDestroys() {
 
 // ---------------- Time, Application, QualitySettings ----------------
 
-float Time::time() { return static_cast<float>(RT().time); }
-double Time::timeAsDouble() { return RT().time; }
+float Time::time() {
+    return static_cast<float>(RT().time);
+}
+double Time::timeAsDouble() {
+    return RT().time;
+}
 float Time::deltaTime() {
     auto& I = RT();
     return I.inFixedStep ? I.fixedDeltaTime : I.deltaTime;
 }
-float Time::unscaledTime() { return static_cast<float>(RT().unscaledTime); }
-float Time::unscaledDeltaTime() { return RT().unscaledDeltaTime; }
-float Time::timeScale() { return RT().timeScale; }
-void Time::SetTimeScale(float s) { RT().timeScale = s < 0 ? 0 : s; }
-int Time::frameCount() { return RT().frame; }
-float Time::fixedDeltaTime() { return RT().fixedDeltaTime; }
+float Time::unscaledTime() {
+    return static_cast<float>(RT().unscaledTime);
+}
+float Time::unscaledDeltaTime() {
+    return RT().unscaledDeltaTime;
+}
+float Time::timeScale() {
+    return RT().timeScale;
+}
+void Time::SetTimeScale(float s) {
+    RT().timeScale = s < 0 ? 0 : s;
+}
+int Time::frameCount() {
+    return RT().frame;
+}
+float Time::fixedDeltaTime() {
+    return RT().fixedDeltaTime;
+}
 void Time::SetFixedDeltaTime(float s) {
     if (s > 0) RT().fixedDeltaTime = s;
 }
 
-int Application::targetFrameRate() { return RT().targetFrameRate; }
-void Application::SetTargetFrameRate(int fps) { RT().targetFrameRate = fps; }
-bool Application::isHeadless() { return RT().def.headless; }
+int Application::targetFrameRate() {
+    return RT().targetFrameRate;
+}
+void Application::SetTargetFrameRate(int fps) {
+    RT().targetFrameRate = fps;
+}
+bool Application::isHeadless() {
+    return RT().def.headless;
+}
 
-int QualitySettings::GetQualityLevel() { return RT().qualityLevel; }
+int QualitySettings::GetQualityLevel() {
+    return RT().qualityLevel;
+}
 void QualitySettings::SetQualityLevel(int index, bool) {
     auto& I = RT();
     I.qualityLevel = std::clamp(index, 0, I.def.qualityLevelCount - 1);
 }
-int QualitySettings::levelCount() { return RT().def.qualityLevelCount; }
+int QualitySettings::levelCount() {
+    return RT().def.qualityLevelCount;
+}
 
 }  // namespace engine

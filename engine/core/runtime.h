@@ -29,14 +29,14 @@ enum class Phase { Input, Physics, PreUpdate, PostUpdate, Tweens, Render, EndOfF
 struct RuntimeDef {
     bool headless = true;
     uint64_t seed = 1;
-    float fixedDeltaTime = 0.02f;   // [Units: s] [Limit: > 0]
-    int maxFixedSteps = 5;          // fixed steps run at most per frame
-    int qualityLevelCount = 3;      // quality levels, index 0 the lowest
-    int qualityLevel = 2;           // the configured level
+    float fixedDeltaTime = 0.02f;  // [Units: s] [Limit: > 0]
+    int maxFixedSteps = 5;         // fixed steps run at most per frame
+    int qualityLevelCount = 3;     // quality levels, index 0 the lowest
+    int qualityLevel = 2;          // the configured level
 };
 
 class Runtime {
-public:
+  public:
     explicit Runtime(const RuntimeDef& def = {});
     ~Runtime();  // destroys every scene (OnDisable / OnDestroy run)
     Runtime(const Runtime&) = delete;
@@ -87,7 +87,7 @@ public:
     struct Impl;
     Impl& impl() { return *impl_; }
 
-private:
+  private:
     Service* FindService(const std::type_info& type);
     void AddService(const std::type_info& type, std::unique_ptr<Service> s);
     std::unique_ptr<Impl> impl_;

@@ -105,7 +105,7 @@ Runtime::Impl& RT();
 
 // Lifecycle transitions, shared by GameObject, Component, Scene and the Runtime.
 class Lifecycle {
-public:
+  public:
     // Wakes every sleeping component in the tree that is active in the hierarchy
     // (Awake, then OnEnable), lower execution order first.
     static void WakeTree(GameObject* root);
@@ -129,8 +129,9 @@ public:
     static void ReportException(Component* c, const char* what, const char* message);
     // Copies a tree (detached, asleep) with references into it remapped.
     static std::unique_ptr<GameObject> Clone(const GameObject& original);
-    static std::unique_ptr<GameObject> CloneNode(const GameObject& src, class CloneContext& ctx,
-                                                 std::vector<std::pair<Component*, Component*>>& comps);
+    static std::unique_ptr<GameObject> CloneNode(
+        const GameObject& src, class CloneContext& ctx,
+        std::vector<std::pair<Component*, Component*>>& comps);
     // Puts a detached tree under `parent` or at the root of the active scene.
     static GameObject* Place(std::unique_ptr<GameObject> tree, GameObject* parent);
 };

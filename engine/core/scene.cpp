@@ -19,7 +19,9 @@ Sources& Src() {
 }
 }  // namespace
 
-const char* ToString(LoadSceneMode m) { return m == LoadSceneMode::Single ? "Single" : "Additive"; }
+const char* ToString(LoadSceneMode m) {
+    return m == LoadSceneMode::Single ? "Single" : "Additive";
+}
 
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 Scene::~Scene() = default;
@@ -66,7 +68,9 @@ GameObject* Scene::Find(std::string_view path) const {
 void SceneManager::RegisterScene(std::string name, SceneBuilder builder) {
     Src().builders[std::move(name)] = std::move(builder);
 }
-void SceneManager::AddSource(SceneSource source) { Src().sources.push_back(std::move(source)); }
+void SceneManager::AddSource(SceneSource source) {
+    Src().sources.push_back(std::move(source));
+}
 void SceneManager::ClearSources() {
     Src().builders.clear();
     Src().sources.clear();
@@ -112,7 +116,9 @@ void SceneManager::UnloadSceneAsync(Scene* scene) {
     scene->unloadQueued_ = true;
 }
 
-int SceneManager::sceneCount() { return static_cast<int>(RT().scenes.size()); }
+int SceneManager::sceneCount() {
+    return static_cast<int>(RT().scenes.size());
+}
 
 Scene* SceneManager::GetSceneAt(int index) {
     auto& s = RT().scenes;
@@ -126,7 +132,9 @@ Scene* SceneManager::GetSceneByName(std::string_view name) {
     return nullptr;
 }
 
-Scene* SceneManager::GetActiveScene() { return RT().active; }
+Scene* SceneManager::GetActiveScene() {
+    return RT().active;
+}
 
 bool SceneManager::SetActiveScene(Scene* scene) {
     if (!scene || !scene->loaded_) return false;
@@ -144,8 +152,12 @@ Scene* SceneManager::CreateScene(std::string name) {
     return raw;
 }
 
-Event<Scene*, LoadSceneMode>& SceneManager::sceneLoaded() { return RT().sceneLoaded; }
-Event<Scene*>& SceneManager::sceneUnloaded() { return RT().sceneUnloaded; }
+Event<Scene*, LoadSceneMode>& SceneManager::sceneLoaded() {
+    return RT().sceneLoaded;
+}
+Event<Scene*>& SceneManager::sceneUnloaded() {
+    return RT().sceneUnloaded;
+}
 
 void Runtime::Impl::DestroyScene(Scene& s) {
     for (auto& r : s.roots_) Lifecycle::KillTree(r.get());

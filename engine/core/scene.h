@@ -18,7 +18,7 @@ namespace engine {
 class GameObject;
 
 class Scene {
-public:
+  public:
     explicit Scene(std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -34,7 +34,7 @@ public:
     // Finds an object by a '/'-separated path from the scene root ("Level/Room_3").
     GameObject* Find(std::string_view path) const;
 
-private:
+  private:
     friend class GameObject;
     friend class SceneManager;
     friend class Lifecycle;
@@ -64,10 +64,11 @@ struct SceneLoadResult {
 };
 
 class SceneManager {
-public:
+  public:
     // Builds the scene now (so a missing or malformed scene is reported here, with an
     // error log line) and activates it at the start of the next frame.
-    static SceneLoadResult LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Additive);
+    static SceneLoadResult LoadScene(std::string_view name,
+                                     LoadSceneMode mode = LoadSceneMode::Additive);
     static void UnloadSceneAsync(Scene* scene);
     // A scene of this name can be loaded (built in code or found in the content).
     static bool Exists(std::string_view name);

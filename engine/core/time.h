@@ -5,10 +5,10 @@
 namespace engine {
 
 class Time {
-public:
-    static float time();           // game seconds since start (scaled)
-    static float deltaTime();      // game seconds of this frame (scaled)
-    static float unscaledTime();   // real seconds since start
+  public:
+    static float time();          // game seconds since start (scaled)
+    static float deltaTime();     // game seconds of this frame (scaled)
+    static float unscaledTime();  // real seconds since start
     static float unscaledDeltaTime();
     static float timeScale();
     static void SetTimeScale(float scale);  // [Limit: >= 0]
@@ -20,7 +20,7 @@ public:
 
 // The frame rate the app loop aims for (-1: as fast as the display allows).
 class Application {
-public:
+  public:
     static int targetFrameRate();
     static void SetTargetFrameRate(int fps);
     static bool isHeadless();
@@ -28,7 +28,7 @@ public:
 
 // Graphics quality levels by index, 0 the lowest.
 class QualitySettings {
-public:
+  public:
     static int GetQualityLevel();
     static void SetQualityLevel(int index, bool applyExpensiveChanges = true);
     static int levelCount();

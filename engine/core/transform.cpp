@@ -12,7 +12,9 @@ void Transform::MarkDirty() {
     for (int i = 0; i < owner_->childCount(); ++i) owner_->GetChild(i)->transform().MarkDirty();
 }
 
-unsigned Transform::version() const { return version_; }
+unsigned Transform::version() const {
+    return version_;
+}
 
 void Transform::SetLocalPosition(const Vec3& p) {
     localPosition_ = p;
@@ -26,8 +28,12 @@ void Transform::SetLocalScale(const Vec3& s) {
     localScale_ = s;
     MarkDirty();
 }
-Vec3 Transform::localEulerAngles() const { return math::ToEuler(localRotation_); }
-void Transform::SetLocalEulerAngles(const Vec3& d) { SetLocalRotation(math::Euler(d)); }
+Vec3 Transform::localEulerAngles() const {
+    return math::ToEuler(localRotation_);
+}
+void Transform::SetLocalEulerAngles(const Vec3& d) {
+    SetLocalRotation(math::Euler(d));
+}
 
 const Mat4& Transform::localToWorldMatrix() const {
     if (dirty_) {
@@ -40,9 +46,13 @@ const Mat4& Transform::localToWorldMatrix() const {
     return world_;
 }
 
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Mat4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
-Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
+Vec3 Transform::position() const {
+    return Vec3(localToWorldMatrix()[3]);
+}
 
 void Transform::SetPosition(const Vec3& p) {
     const GameObject* par = owner_->parent();
@@ -51,7 +61,8 @@ void Transform::SetPosition(const Vec3& p) {
 
 Quat Transform::rotation() const {
     Quat q = localRotation_;
-    for (const GameObject* p = owner_->parent(); p; p = p->parent()) q = p->transform().localRotation_ * q;
+    for (const GameObject* p = owner_->parent(); p; p = p->parent())
+        q = p->transform().localRotation_ * q;
     return glm::normalize(q);
 }
 
@@ -65,23 +76,42 @@ void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
     SetRotation(q);
 }
 
-Vec3 Transform::eulerAngles() const { return math::ToEuler(rotation()); }
-void Transform::SetEulerAngles(const Vec3& d) { SetRotation(math::Euler(d)); }
+Vec3 Transform::eulerAngles() const {
+    return math::ToEuler(rotation());
+}
+void Transform::SetEulerAngles(const Vec3& d) {
+    SetRotation(math::Euler(d));
+}
 
 Vec3 Transform::lossyScale() const {
     Vec3 s = localScale_;
-    for (const GameObject* p = owner_->parent(); p; p = p->parent()) s *= p->transform().localScale_;
+    for (const GameObject* p = owner_->parent(); p; p = p->parent())
+        s *= p->transform().localScale_;
     return s;
 }
 
-Vec3 Transform::forward() const { return rotation() * math::Forward; }
-Vec3 Transform::right() const { return rotation() * math::Right; }
-Vec3 Transform::up() const { return rotation() * math::Up; }
+Vec3 Transform::forward() const {
+    return rotation() * math::Forward;
+}
+Vec3 Transform::right() const {
+    return rotation() * math::Right;
+}
+Vec3 Transform::up() const {
+    return rotation() * math::Up;
+}
 
-Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
-Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1)); }
-Vec3 Transform::TransformDirection(const Vec3& d) const { return rotation() * d; }
-Vec3 Transform::InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
+Vec3 Transform::TransformPoint(const Vec3& p) const {
+    return Vec3(localToWorldMatrix() * Vec4(p, 1));
+}
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
+    return Vec3(worldToLocalMatrix() * Vec4(p, 1));
+}
+Vec3 Transform::TransformDirection(const Vec3& d) const {
+    return rotation() * d;
+}
+Vec3 Transform::InverseTransformDirection(const Vec3& d) const {
+    return glm::inverse(rotation()) * d;
+}
 
 void Transform::Translate(const Vec3& delta, Space space) {
     if (space == Space::Self)
@@ -113,8 +143,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     owner_->SetParent(parent ? parent->gameObject() : nullptr, worldPositionStays);
 }
 
-int Transform::childCount() const { return owner_->childCount(); }
-Transform* Transform::GetChild(int i) const { return &owner_->GetChild(i)->transform(); }
+int Transform::childCount() const {
+    return owner_->childCount();
+}
+Transform* Transform::GetChild(int i) const {
+    return &owner_->GetChild(i)->transform();
+}
 
 Transform* Transform::Find(std::string_view path) const {
     GameObject* o = owner_->Find(path);

@@ -13,7 +13,7 @@ class GameObject;
 enum class Space { World, Self };
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject* owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -69,7 +69,7 @@ public:
     // physics compare it to skip unchanged objects.
     unsigned version() const;
 
-private:
+  private:
     friend class GameObject;
     friend class Lifecycle;
     friend class Scene;

@@ -57,10 +57,12 @@ bool ParseArgs(const std::vector<std::string>& argv, AppArgs& out, std::string& 
             out.help = true;
         } else if (a == "--frames") {
             if (!value(v)) return false;
-            if (!ParseNumber(v, out.frames) || out.frames < 0) return error = "--frames takes a whole number >= 0", false;
+            if (!ParseNumber(v, out.frames) || out.frames < 0)
+                return error = "--frames takes a whole number >= 0", false;
         } else if (a == "--dt") {
             if (!value(v)) return false;
-            if (!ParseNumber(v, out.dt) || !(out.dt > 0 && out.dt <= 1)) return error = "--dt takes seconds in (0, 1]", false;
+            if (!ParseNumber(v, out.dt) || !(out.dt > 0 && out.dt <= 1))
+                return error = "--dt takes seconds in (0, 1]", false;
         } else if (a == "--seed") {
             if (!value(v)) return false;
             if (!ParseNumber(v, out.seed)) return error = "--seed takes a whole number", false;
@@ -109,7 +111,8 @@ std::string ResolveDataDir(const std::string& explicitDir, std::string& error) {
     return dir.string();
 }
 
-bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out, std::string& error) {
+bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
+                       std::string& error) {
     std::ifstream in(path);
     if (!in) {
         error = "cannot read input file '" + path + "'";
@@ -129,13 +132,16 @@ bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
         };
         ScriptedInput e;
         e.line = line;
-        if (!ParseNumber(frameText, e.frame) || e.frame < 1) return fail("a line starts with a frame number >= 1");
+        if (!ParseNumber(frameText, e.frame) || e.frame < 1)
+            return fail("a line starts with a frame number >= 1");
         if (!(ss >> cmd)) return fail("missing command after the frame number");
         if (cmd == "down" || cmd == "drag" || cmd == "up") {
             int id;
             float x, y;
             if (!(ss >> id >> x >> y)) return fail(cmd + " takes: pointer-id x y");
-            const PointerPhase ph = cmd == "down" ? PointerPhase::Down : cmd == "drag" ? PointerPhase::Drag : PointerPhase::Up;
+            const PointerPhase ph = cmd == "down"   ? PointerPhase::Down
+                                    : cmd == "drag" ? PointerPhase::Drag
+                                                    : PointerPhase::Up;
             e.apply = [=] {
                 Input::PushPointer({id, ph, {x, y}});
                 if (id == 0) Input::SetMouseButton(0, ph != PointerPhase::Up);
@@ -143,7 +149,8 @@ bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
         } else if (cmd == "key") {
             std::string name, state;
             Key k;
-            if (!(ss >> name >> state) || (state != "down" && state != "up")) return fail("key takes: NAME down|up");
+            if (!(ss >> name >> state) || (state != "down" && state != "up"))
+                return fail("key takes: NAME down|up");
             if (!KeyFromName(name, k)) return fail("unknown key '" + name + "'");
             const bool d = state == "down";
             e.apply = [=] { Input::SetKey(k, d); };
@@ -164,7 +171,9 @@ bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
         }
         out.push_back(std::move(e));
     }
-    std::stable_sort(out.begin(), out.end(), [](const ScriptedInput& a, const ScriptedInput& b) { return a.frame < b.frame; });
+    std::stable_sort(out.begin(), out.end(), [](const ScriptedInput& a, const ScriptedInput& b) {
+        return a.frame < b.frame;
+    });
     return true;
 }
 
@@ -178,7 +187,8 @@ int RunApp(const AppArgs& argsIn, const AppHooks& hooks) {
     }
     args.dataDir = dataDir;
     if (!Log::OpenFile((fs::path(dataDir) / "zorelle.log").string()))
-        Log::Warning("The log file in '{}' cannot be written; logging to standard error only", dataDir);
+        Log::Warning("The log file in '{}' cannot be written; logging to standard error only",
+                     dataDir);
 
     std::vector<ScriptedInput> script;
     if (!args.inputFile.empty() && !LoadScriptedInput(args.inputFile, script, error)) {

@@ -12,15 +12,15 @@ namespace engine {
 
 struct AppArgs {
     bool headless = false;
-    int frames = -1;             // -1: until the window closes (headless: 600)
-    float dt = 1.0f / 60.0f;     // [Units: s] headless frame time
+    int frames = -1;          // -1: until the window closes (headless: 600)
+    float dt = 1.0f / 60.0f;  // [Units: s] headless frame time
     uint64_t seed = 1;
-    std::string dataDir;         // resolved data folder (see ResolveDataDir)
-    std::string contentDir;      // content folder
-    std::string scene;           // --scene NAME, may be empty
-    std::string inputFile;       // --input FILE, may be empty
-    std::string screenshot;      // --screenshot FILE, may be empty
-    bool bot = false;            // --bot: the game plays itself
+    std::string dataDir;     // resolved data folder (see ResolveDataDir)
+    std::string contentDir;  // content folder
+    std::string scene;       // --scene NAME, may be empty
+    std::string inputFile;   // --input FILE, may be empty
+    std::string screenshot;  // --screenshot FILE, may be empty
+    bool bot = false;        // --bot: the game plays itself
     int width = 1280, height = 720;
     bool help = false;
 };
@@ -40,7 +40,8 @@ struct ScriptedInput {
     std::function<void()> apply;
 };
 // Reads a scripted input file (format in the README); false with `error` naming the line.
-bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out, std::string& error);
+bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
+                       std::string& error);
 
 struct AppHooks {
     // Called once the runtime exists and before the first frame: register types,

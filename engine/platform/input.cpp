@@ -17,20 +17,25 @@ struct InputState : Runtime::Service {
     Vec2 stick{0, 0};
     Vec2 screen{1280, 720};
 };
-InputState& S() { return Runtime::Current().GetService<InputState>(); }
+InputState& S() {
+    return Runtime::Current().GetService<InputState>();
+}
 
-constexpr const char* kKeyNames[] = {"Left", "Right", "Up",  "Down", "W",  "A",  "S",  "D",
-                                     "Space", "Enter", "Escape", "Tab", "F1", "F2", "F3", "F11",
-                                     "Q",    "E",     "R",   "1",    "2",  "3",  "4",  "5",
-                                     "6",    "7",     "8",   "9"};
+constexpr const char* kKeyNames[] = {"Left", "Right", "Up",    "Down",   "W",   "A",  "S",
+                                     "D",    "Space", "Enter", "Escape", "Tab", "F1", "F2",
+                                     "F3",   "F11",   "Q",     "E",      "R",   "1",  "2",
+                                     "3",    "4",     "5",     "6",      "7",   "8",  "9"};
 static_assert(std::size(kKeyNames) == static_cast<size_t>(Key::Count));
 }  // namespace
 
 const char* ToString(PointerPhase p) {
     switch (p) {
-        case PointerPhase::Down: return "Down";
-        case PointerPhase::Drag: return "Drag";
-        case PointerPhase::Up: return "Up";
+        case PointerPhase::Down:
+            return "Down";
+        case PointerPhase::Drag:
+            return "Drag";
+        case PointerPhase::Up:
+            return "Up";
     }
     return "?";
 }
@@ -49,16 +54,36 @@ bool KeyFromName(std::string_view name, Key& out) {
     return false;
 }
 
-const std::vector<PointerEvent>& Input::pointerEvents() { return S().events; }
-bool Input::GetKey(Key k) { return S().held[static_cast<size_t>(k)]; }
-bool Input::GetKeyDown(Key k) { return S().down[static_cast<size_t>(k)]; }
-bool Input::GetKeyUp(Key k) { return S().up[static_cast<size_t>(k)]; }
-Vec2 Input::mousePosition() { return S().mouse; }
-bool Input::GetMouseButton(int b) { return b >= 0 && b < 3 && S().buttons[b]; }
-float Input::mouseScrollDelta() { return S().scroll; }
-Vec2 Input::gamepadLeftStick() { return S().stick; }
-bool Input::gamepadConnected() { return S().pad; }
-Vec2 Input::screenSize() { return S().screen; }
+const std::vector<PointerEvent>& Input::pointerEvents() {
+    return S().events;
+}
+bool Input::GetKey(Key k) {
+    return S().held[static_cast<size_t>(k)];
+}
+bool Input::GetKeyDown(Key k) {
+    return S().down[static_cast<size_t>(k)];
+}
+bool Input::GetKeyUp(Key k) {
+    return S().up[static_cast<size_t>(k)];
+}
+Vec2 Input::mousePosition() {
+    return S().mouse;
+}
+bool Input::GetMouseButton(int b) {
+    return b >= 0 && b < 3 && S().buttons[b];
+}
+float Input::mouseScrollDelta() {
+    return S().scroll;
+}
+Vec2 Input::gamepadLeftStick() {
+    return S().stick;
+}
+bool Input::gamepadConnected() {
+    return S().pad;
+}
+Vec2 Input::screenSize() {
+    return S().screen;
+}
 
 void Input::NewFrame() {
     auto& s = S();
@@ -85,14 +110,22 @@ void Input::SetKey(Key k, bool isDown) {
 void Input::SetMouseButton(int b, bool isDown) {
     if (b >= 0 && b < 3) S().buttons[b] = isDown;
 }
-void Input::SetMousePosition(const Vec2& p) { S().mouse = p; }
-void Input::AddScroll(float steps) { S().scroll += steps; }
+void Input::SetMousePosition(const Vec2& p) {
+    S().mouse = p;
+}
+void Input::AddScroll(float steps) {
+    S().scroll += steps;
+}
 void Input::SetGamepad(bool connected, const Vec2& stick) {
     auto& s = S();
     s.pad = connected;
     s.stick = connected ? stick : Vec2(0);
 }
-void Input::SetScreenSize(const Vec2& size) { S().screen = size; }
-void Input::Reset() { S() = InputState{}; }
+void Input::SetScreenSize(const Vec2& size) {
+    S().screen = size;
+}
+void Input::Reset() {
+    S() = InputState{};
+}
 
 }  // namespace engine

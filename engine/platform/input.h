@@ -22,24 +22,51 @@ struct PointerEvent {
 };
 
 enum class Key {
-    Left, Right, Up, Down, W, A, S, D, Space, Enter, Escape, Tab, F1, F2, F3, F11, Q, E, R,
-    Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9, Count
+    Left,
+    Right,
+    Up,
+    Down,
+    W,
+    A,
+    S,
+    D,
+    Space,
+    Enter,
+    Escape,
+    Tab,
+    F1,
+    F2,
+    F3,
+    F11,
+    Q,
+    E,
+    R,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    Count
 };
 const char* ToString(Key k);
 // Key of a name as written in scripted input ("Left", "W", "Space"); false when unknown.
 bool KeyFromName(std::string_view name, Key& out);
 
 class Input {
-public:
+  public:
     // ---- reading, during a frame ----
     static const std::vector<PointerEvent>& pointerEvents();  // this frame's, in order
-    static bool GetKey(Key k);      // held
-    static bool GetKeyDown(Key k);  // went down this frame
-    static bool GetKeyUp(Key k);    // went up this frame
-    static Vec2 mousePosition();    // last known pointer position
-    static bool GetMouseButton(int button);  // 0 primary, 1 secondary, 2 middle
-    static float mouseScrollDelta();         // wheel steps this frame, up positive
-    static Vec2 gamepadLeftStick();          // each axis -1..1, dead zone applied
+    static bool GetKey(Key k);                                // held
+    static bool GetKeyDown(Key k);                            // went down this frame
+    static bool GetKeyUp(Key k);                              // went up this frame
+    static Vec2 mousePosition();                              // last known pointer position
+    static bool GetMouseButton(int button);                   // 0 primary, 1 secondary, 2 middle
+    static float mouseScrollDelta();                          // wheel steps this frame, up positive
+    static Vec2 gamepadLeftStick();                           // each axis -1..1, dead zone applied
     static bool gamepadConnected();
     static Vec2 screenSize();  // [Units: px]
 

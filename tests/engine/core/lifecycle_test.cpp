@@ -45,7 +45,7 @@ int Index(const std::string& call) {
 }
 
 class Lifecycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_calls.clear();
         Log::SetStderr(false);
@@ -179,12 +179,14 @@ TEST(Transform, EulerAnglesRoundTripInZeroTo360) {
         Vec3 in, out;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},     {{0, 90, 0}, {0, 90, 0}},  {{0, -90, 0}, {0, 270, 0}},
+        {{0, 0, 0}, {0, 0, 0}},       {{0, 90, 0}, {0, 90, 0}},      {{0, -90, 0}, {0, 270, 0}},
         {{30, 45, 60}, {30, 45, 60}}, {{-10, 370, 5}, {350, 10, 5}},
     };
     for (const auto& c : cases) {
         const Vec3 e = math::ToEuler(math::Euler(c.in));
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(e[i], c.out[i], 1e-3) << "case " << c.in.x << "," << c.in.y << "," << c.in.z;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(e[i], c.out[i], 1e-3)
+                << "case " << c.in.x << "," << c.in.y << "," << c.in.z;
     }
     // +Y by 90 degrees turns forward (+Z) to right (+X); +X by 90 pitches forward down.
     const Vec3 f = math::Euler({0, 90, 0}) * math::Forward;

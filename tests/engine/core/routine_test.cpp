@@ -175,7 +175,8 @@ TEST(Events, RemoveByIdentityAndDuringACall) {
     ev.Add(&b, &Listener::OnHit);
     ev.Add(&c, &Listener::OnHit);
     // b removes c during the call: c, not yet called, is skipped.
-    ev.Add(&b, [&](int) { ev.Remove(&c, &Listener::OnHit); }, 0);
+    ev.Add(
+        &b, [&](int) { ev.Remove(&c, &Listener::OnHit); }, 0);
     ev.Invoke(1);
     EXPECT_EQ(a.hits, 1);
     EXPECT_EQ(b.hits, 1);
