@@ -64,7 +64,7 @@ struct GpuContextDef {
 };
 
 class GpuContext {
-public:
+  public:
     // Creates and attaches an offscreen context. On failure returns nullptr with
     // `error` set (and logged) and `failure` (when given) saying why.
     static std::unique_ptr<GpuContext> Create(const GpuContextDef& def, std::string& error,
@@ -86,7 +86,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit GpuContext(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -10,21 +10,21 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/gpu/gpu_context.h"
+#include "engine/gpu/image.h"
 
 namespace engine {
 
 // Counters of the current frame, reset by GraphicsDevice::BeginFrame.
 struct GpuFrameStats {
-    int drawCalls = 0;       // every glDraw* call
-    int passes = 0;          // render passes begun (camera, shadow, full-screen, clear)
+    int drawCalls = 0;  // every glDraw* call
+    int passes = 0;     // render passes begun (camera, shadow, full-screen, clear)
     int maxDrawCallsPerPass = 0;
     int triangles = 0;
-    int dispatches = 0;      // compute dispatches
-    int instances = 0;       // objects drawn through instancing
+    int dispatches = 0;  // compute dispatches
+    int instances = 0;   // objects drawn through instancing
 };
 
 struct GpuInfo {
@@ -36,7 +36,7 @@ struct GpuInfo {
 };
 
 class GraphicsDevice {
-public:
+  public:
     // True while a context that passed the version check is attached.
     static bool available();
     static const GpuInfo& info();
@@ -57,9 +57,8 @@ public:
     static void CountDispatch();
     static void BeginPass();
 
-    // Reads the screen as tightly packed RGBA8, rows top to bottom (ready for a
-    // PNG). Empty when no context is attached.
-    static std::vector<uint8_t> ReadScreen(int& width, int& height);
+    // Reads the screen's colours. An empty image when no context is attached.
+    static Image ReadScreen();
 
     // Logs (as errors) and clears pending glGetError codes; `where` names the
     // caller. Returns false when there was one. Cheap when nothing is pending.

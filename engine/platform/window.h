@@ -37,7 +37,7 @@ struct WindowDef {
 };
 
 class Window {
-public:
+  public:
     // Opens the window and its context. On failure returns nullptr with `error`
     // set (and logged) and `failure` (when given) saying why: VersionTooOld for
     // a driver below OpenGL 4.3 (the app exits with ExitCodeFor(failure) == 2),
@@ -78,7 +78,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit Window(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
