@@ -1,0 +1,152 @@
+#include "game/analytics/analytics_services.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/routine.h"
+
+namespace game {
+
+namespace {
+EventReportService* g_report = nullptr;
+AppEventService* g_app = nullptr;
+
+std::string UtcNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    return fmt::format("{}.{:03}Z", buf, ms);
+}
+
+std::string OutboxPath(const std::string& dataDir, const char* file) {
+    std::filesystem::path dir = std::filesystem::path(dataDir) / "analytics";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return (dir / file).string();
+}
+}  // namespace
+
+void AnalyticsServices::Set(EventReportService* report, AppEventService* app) {
+    g_report = report;
+    g_app = app;
+}
+EventReportService* AnalyticsServices::report() {
+    return g_report;
+}
+AppEventService* AnalyticsServices::app() {
+    return g_app;
+}
+
+std::string AnalyticsLine(const std::string& event, const AnalyticsParams& params,
+                          const float* value) {
+    nlohmann::ordered_json j;
+    j["event"] = event;
+    nlohmann::ordered_json p = nlohmann::ordered_json::object();
+    for (const auto& [k, v] : params) std::visit([&, &key = k](const auto& x) { p[key] = x; }, v);
+    j["params"] = std::move(p);
+    if (value) j["value"] = *value;
+    j["time"] = UtcNow();
+    return j.dump();
+}
+
+bool AppendLinesSynced(const std::string& path, const std::vector<std::string>& lines) {
+    if (lines.empty()) return true;
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        engine::Log::Error("Analytics outbox '{}' cannot be opened: {}", path,
+                           std::strerror(errno));
+        return false;
+    }
+    size_t done = 0;
+    bool ok = true;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (!ok)
+        engine::Log::Error("Analytics outbox '{}' cannot be written: {}", path,
+                           std::strerror(errno));
+    ::close(fd);
+    return ok;
+}
+
+FileEventReportService::FileEventReportService(std::string dataDir)
+    : path_(OutboxPath(dataDir, "report.jsonl")) {}
+
+void FileEventReportService::ReportEvent(const std::string& name, const AnalyticsParams& params) {
+    buffer_.push_back(AnalyticsLine(name, params, nullptr));
+}
+
+void FileEventReportService::SendBufferedEvents() {
+    // Events that could not be written stay buffered for the next send.
+    if (AppendLinesSynced(path_, buffer_)) buffer_.clear();
+}
+
+FileAppEventService::FileAppEventService(std::string dataDir)
+    : path_(OutboxPath(dataDir, "app.jsonl")) {}
+
+FileAppEventService::~FileAppEventService() {
+    *alive_ = false;
+}
+
+void FileAppEventService::Init(std::function<void()> done) {
+    if (initialized_) {
+        if (done) done();
+        return;
+    }
+    if (initializing_) return;
+    initializing_ = true;
+    // Like a real SDK, initialisation completes asynchronously: on a later frame.
+    auto alive = alive_;
+    auto task = [](FileAppEventService* self, std::shared_ptr<bool> alive,
+                   std::function<void()> done) -> engine::Routine {
+        co_await engine::NextFrame{};
+        if (!*alive) co_return;
+        self->initialized_ = true;
+        self->initializing_ = false;
+        AppendLinesSynced(self->path_, self->pending_);
+        self->pending_.clear();
+        if (done) done();
+    };
+    engine::StartTask(task(this, alive, std::move(done)));
+}
+
+void FileAppEventService::ActivateApp() {
+    const std::vector<std::string> line{AnalyticsLine("app_activated", {}, nullptr)};
+    if (initialized_)
+        AppendLinesSynced(path_, line);
+    else
+        pending_.push_back(line.front());
+}
+
+void FileAppEventService::LogAppEvent(const std::string& name, float valueToSum,
+                                      const AnalyticsParams& params) {
+    const std::string line = AnalyticsLine(name, params, &valueToSum);
+    if (initialized_)
+        AppendLinesSynced(path_, {line});
+    else
+        pending_.push_back(line);
+}
+
+}  // namespace game

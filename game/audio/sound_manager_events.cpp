@@ -1,0 +1,80 @@
+#include "game/audio/sound_manager.h"
+
+#include <cstring>
+
+namespace game {
+
+namespace {
+bool g_music = true;
+bool g_sounds = true;
+constexpr const char* kNames[] = {"None",           "Lose",           "Win",
+                                  "MainMelody",     "DoorOpen",       "DoorClose",
+                                  "MonsterScream1", "MonsterScream2", "MonsterScream3",
+                                  "Coin",           "MainMelody2",    "Hub_Melody",
+                                  "Pick_Key",       "Star",           "Chase",
+                                  "hit_Door"};
+}  // namespace
+
+const char* ToString(SoundType t) {
+    const auto i = static_cast<size_t>(t);
+    return i < std::size(kNames) ? kNames[i] : "?";
+}
+
+SoundType SoundTypeFromName(const char* name) {
+    for (size_t i = 0; i < std::size(kNames); ++i)
+        if (std::strcmp(kNames[i], name) == 0) return static_cast<SoundType>(i);
+    return SoundType::None;
+}
+
+engine::Event<SoundType>& SoundManager::PlaySomeSoundOnce() {
+    static engine::Event<SoundType> e;
+    return e;
+}
+engine::Event<SoundType, std::function<bool()>>& SoundManager::PlaySomeSoundContinuous() {
+    static engine::Event<SoundType, std::function<bool()>> e;
+    return e;
+}
+engine::Event<SoundType>& SoundManager::StopSomeSoundNow() {
+    static engine::Event<SoundType> e;
+    return e;
+}
+engine::Event<>& SoundManager::StopAllSoundNow() {
+    static engine::Event<> e;
+    return e;
+}
+engine::Event<>& SoundManager::StopAllSoundWithoutMelodyNow() {
+    static engine::Event<> e;
+    return e;
+}
+
+bool SoundManager::CanPlayMusic() {
+    return g_music;
+}
+void SoundManager::SetCanPlayMusic(bool on) {
+    g_music = on;
+}
+bool SoundManager::CanPlaySounds() {
+    return g_sounds;
+}
+void SoundManager::SetCanPlaySounds(bool on) {
+    g_sounds = on;
+}
+
+void SoundManager::RaisePlayOnce(SoundType t) {
+    if (PlaySomeSoundOnce().HasSubscribers()) PlaySomeSoundOnce().Invoke(t);
+}
+void SoundManager::RaisePlayContinuous(SoundType t, std::function<bool()> condition) {
+    if (PlaySomeSoundContinuous().HasSubscribers())
+        PlaySomeSoundContinuous().Invoke(t, std::move(condition));
+}
+void SoundManager::RaiseStop(SoundType t) {
+    if (StopSomeSoundNow().HasSubscribers()) StopSomeSoundNow().Invoke(t);
+}
+void SoundManager::RaiseStopAll() {
+    if (StopAllSoundNow().HasSubscribers()) StopAllSoundNow().Invoke();
+}
+void SoundManager::RaiseStopAllWithoutMelody() {
+    if (StopAllSoundWithoutMelodyNow().HasSubscribers()) StopAllSoundWithoutMelodyNow().Invoke();
+}
+
+}  // namespace game

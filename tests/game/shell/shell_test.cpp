@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/time.h"
+#include "engine/platform/android_bridge.h"
+#include "engine/store/memory_preference_store.h"
+#include "engine/store/player_prefs.h"
+#include "engine/ui/image.h"
+#include "game/analytics/analytics_helper.h"
+#include "game/audio/sound_manager.h"
+#include "game/save/sdata.h"
+#include "game/shell/load_screen.h"
+#include "game/shell/main_script.h"
+#include "game/shell/main_ui.h"
+#include "game/shell/scene_loader.h"
+#include "tests/harness/recording_analytics.h"
+
+using namespace game;
+using engine::LogLevel;
+using engine::SceneManager;
+
+namespace {
+
+constexpr float kDt = 0.02f;
+
+class FixedSdk final : public engine::AndroidBridge {
+  public:
+    explicit FixedSdk(int level) : level_(level) {}
+    void* FindClass(const std::string&) override { return &level_; }
+    void ReleaseClass(void*) override { ++released; }
+    int GetStaticInt(void*, const std::string& field) override {
+        if (field != "SDK_INT") throw engine::AndroidError("no field " + field);
+        return level_;
+    }
+    int released = 0;
+
+  private:
+    int level_;
+};
+
+// The shell scene built in code, with five tiny levels and a hub to switch between.
+struct ShellTest : ::testing::Test {
+    using RecordedEvent = testing_support::RecordedEvent;
+    engine::MemoryPreferenceStore store;
+    testing_support::RecordingAnalytics analytics;
+    std::unique_ptr<engine::LogCapture> log = std::make_unique<engine::LogCapture>();
+    std::unique_ptr<engine::Runtime> rt;
+
+    void SetUp() override {
+        engine::Log::SetStderr(false);
+        engine::PlayerPrefs::SetStore(&store);
+        SLS::ResetForTests();
+        AnalyticsServices::Set(&analytics, &analytics);
+        SceneLoader::SetFirstSceneOverride("");
+        for (int i = 1; i <= 5; ++i) {
+            SceneManager::RegisterScene("Level_" + std::to_string(i),
+                                        [](engine::Scene& s, std::string&) {
+                                            s.CreateObject("Floor");
+                                            return true;
+                                        });
+        }
+        SceneManager::RegisterScene("Hub", [](engine::Scene& s, std::string&) {
+            s.CreateObject("Stage");
+            return true;
+        });
+    }
+
+    void Launch(int frames = 1) {
+        rt = std::make_unique<engine::Runtime>();
+        engine::Scene* shell = SceneManager::CreateScene("Shell");
+        engine::GameObject* root = shell->CreateObject("Main");
+        auto* ui = root->AddComponent<MainUI>();
+        engine::GameObject* splash = root->CreateChild("Splash");
+        auto* image = splash->AddComponent<engine::Image>();
+        image->SetColor({0, 0, 0, 0});
+        ui->SplashScreen = image;
+        auto* main = root->AddComponent<MainScript>();
+        main->UI = ui;
+        shell->CreateObject("LoadScreen")->AddComponent<LoadScreen>();
+        // AddComponent in a loaded scene wakes at once; the first frame runs Start.
+        Step(frames);
+    }
+
+    void Step(int frames) { rt->Run(frames, kDt); }
+    // Covers, switches and uncovers: a little over two seconds.
+    void RunFade() { Step(110); }
+
+    std::string LoadedLevel() const {
+        engine::Scene* s = SceneManager::GetSceneAt(1);
+        return s ? s->name() : "";
+    }
+    int Int(const RecordedEvent& e, const std::string& key) const {
+        return std::get<int>(Param(e, key));
+    }
+    static const game::AnalyticsValue& Param(const testing_support::RecordedEvent& e,
+                                             const std::string& key) {
+        for (auto& [k, v] : e.params)
+            if (k == key) return v;
+        throw std::runtime_error("no parameter " + key);
+    }
+    void TearDown() override {
+        rt.reset();
+        engine::AndroidBridge::Install(nullptr);
+        AnalyticsServices::Set(nullptr, nullptr);
+        SceneManager::ClearSources();
+        SLS::ResetForTests();
+        engine::PlayerPrefs::SetStore(nullptr);
+        engine::Log::SetStderr(true);
+    }
+};
+
+}  // namespace
+
+TEST_F(ShellTest, FirstLaunchLoadsLevelOneAndReportsTheStartOneSecondLater) {
+    Launch(2);
+    EXPECT_EQ(LoadedLevel(), "Level_1");
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Level_1");
+    EXPECT_FALSE(LoadScreen::Instance->gameObject()->activeSelf());
+    for (int k = 0; k <= 10; ++k) EXPECT_TRUE(store.HasKey(std::to_string(k))) << k;
+    EXPECT_EQ(engine::Application::targetFrameRate(), 60);
+    EXPECT_TRUE(analytics.Named("level_start").empty());
+    Step(50);
+    auto starts = analytics.Named("level_start");
+    ASSERT_EQ(starts.size(), 1u);
+    const char* order[] = {"level_number", "level_name",   "level_count", "level_diff",
+                           "level_loop",   "level_random", "level_type"};
+    ASSERT_EQ(starts[0].params.size(), 7u);
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(starts[0].params[i].first, order[i]);
+    EXPECT_EQ(Int(starts[0], "level_number"), 1);
+    EXPECT_EQ(Int(starts[0], "level_count"), 1);
+    EXPECT_EQ(std::get<bool>(Param(starts[0], "level_random")), false);
+    EXPECT_EQ(std::get<std::string>(Param(starts[0], "level_diff")), "easy");
+    auto app = analytics.Named("LevelStarted");
+    ASSERT_EQ(app.size(), 1u);
+    EXPECT_EQ(app[0].value, 1.0f);
+    EXPECT_TRUE(log->Contains("Analytics Start1 Count 1"));
+    EXPECT_EQ(analytics.activations, 1);
+}
+
+TEST_F(ShellTest, WinOnTheLastLevelWrapsTheSceneButNotTheReportedLevel) {
+    store.SetInt("0", 5);
+    store.SetInt("1", 5);
+    store.SetInt("2", 9);
+    Launch(2);
+    EXPECT_EQ(LoadedLevel(), "Level_5");
+    Step(640);  // 12.9 s into the level
+    MainScript::Instance->FinishLevel(LevelResult::Win);
+    auto finish = analytics.Named("level_finish");
+    ASSERT_EQ(finish.size(), 1u);
+    EXPECT_EQ(Int(finish[0], "time"), 12) << "12.9 s is cut to 12";
+    EXPECT_EQ(std::get<std::string>(Param(finish[0], "result")), "win");
+    EXPECT_EQ(Int(finish[0], "progress"), 100);
+    EXPECT_EQ(Int(finish[0], "level_count"), 9);
+    EXPECT_TRUE(log->Contains("Analytics Finish 5 Count 9 win 12 100"));
+    RunFade();
+    EXPECT_EQ(LoadedLevel(), "Level_1");
+    EXPECT_EQ(SceneManager::sceneCount(), 2);
+    EXPECT_EQ(SLS::Data().Level.Value(), 1);
+    EXPECT_EQ(SLS::Data().LevelAnalytic.Value(), 6);
+    EXPECT_EQ(SLS::Data().LevelCountAnalytic.Value(), 10);
+    auto starts = analytics.Named("level_start");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(Int(starts[1], "level_number"), 6);
+    EXPECT_EQ(Int(starts[1], "level_count"), 10);
+}
+
+TEST_F(ShellTest, LossReloadsTheSameLevelAndReportsTheStartOnceCovered) {
+    store.SetInt("0", 3);
+    store.SetInt("1", 3);
+    store.SetInt("2", 5);
+    Launch(60);
+    const size_t startsBefore = analytics.Named("level_start").size();
+    MainScript::Instance->FinishLevel(LevelResult::Lose);
+    auto finish = analytics.Named("level_finish");
+    ASSERT_EQ(finish.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(Param(finish[0], "result")), "lose");
+    EXPECT_EQ(Int(finish[0], "progress"), 0);
+    EXPECT_EQ(analytics.Named("LevelCompleted").back().value, 3.0f);
+    EXPECT_EQ(analytics.Named("level_start").size(), startsBefore)
+        << "the start waits for the cover";
+    RunFade();
+    EXPECT_EQ(LoadedLevel(), "Level_3");
+    EXPECT_EQ(SLS::Data().LevelAnalytic.Value(), 3);
+    EXPECT_EQ(SLS::Data().LevelCountAnalytic.Value(), 6);
+    auto starts = analytics.Named("level_start");
+    ASSERT_EQ(starts.size(), startsBefore + 1);
+    EXPECT_EQ(Int(starts.back(), "level_number"), 3);
+    EXPECT_EQ(Int(starts.back(), "level_count"), 6);
+}
+
+TEST_F(ShellTest, OldAndroidVersionsGetTheLowestQuality) {
+    struct Case {
+        int sdk;
+        int quality;
+    };
+    for (Case c : {Case{27, 0}, Case{28, 2}}) {
+        FixedSdk sdk(c.sdk);
+        engine::AndroidBridge::Install(&sdk);
+        Launch(2);
+        EXPECT_EQ(engine::QualitySettings::GetQualityLevel(), c.quality) << "API level " << c.sdk;
+        EXPECT_EQ(sdk.released, 1) << "the class handle is released";
+        rt.reset();
+        engine::AndroidBridge::Install(nullptr);
+        SLS::ResetForTests();
+    }
+}
+
+TEST_F(ShellTest, DesktopHasNoAndroidRuntimeTheErrorIsLoggedAndTheLevelStillLoads) {
+    Launch(2);
+    EXPECT_EQ(log->Count(LogLevel::Error, "no Android runtime"), 1);
+    EXPECT_TRUE(log->Contains("MainScript.Start on 'Main'"));
+    EXPECT_EQ(engine::QualitySettings::GetQualityLevel(), 2);
+    EXPECT_EQ(LoadedLevel(), "Level_1");
+    Step(60);
+    EXPECT_EQ(analytics.Named("level_start").size(), 1u);
+}
+
+TEST_F(ShellTest, HubRoundTripSendsNoAnalyticsAndKeepsTheStoredLevel) {
+    Launch(60);
+    const size_t events = analytics.events.size();
+    // The win screen's shop button counts the level up itself, past the loop's end here.
+    SLS::Data().Level.SetValue(6);
+    MainScript::Instance->OpenHub();
+    RunFade();
+    EXPECT_EQ(LoadedLevel(), "Hub");
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Hub");
+    MainScript::Instance->ExitHub();
+    RunFade();
+    EXPECT_EQ(LoadedLevel(), "Level_1") << "a number past the loop comes back to 1";
+    EXPECT_EQ(analytics.events.size(), events);
+    EXPECT_EQ(SceneManager::sceneCount(), 2);
+}
+
+TEST_F(ShellTest, MissingSceneFallsBackToLevelOne) {
+    store.SetInt("0", 42);
+    Launch(2);
+    EXPECT_TRUE(log->Contains("'Level_42'"));
+    EXPECT_EQ(LoadedLevel(), "Level_1");
+    EXPECT_EQ(SLS::Data().Level.Value(), 1);
+}
+
+TEST_F(ShellTest, EverySwitchRestoresNormalSpeed) {
+    Launch(2);
+    engine::Time::SetTimeScale(0.1f);
+    MainScript::Instance->FinishLevel(LevelResult::Lose);
+    Step(600);  // the fade runs on game time, slowed ten times
+    EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+}
+
+TEST_F(ShellTest, SoundRequestsWithoutAListenerAreLost) {
+    int heard = 0;
+    SoundManager::RaisePlayOnce(SoundType::Coin);
+    SoundManager::PlaySomeSoundOnce().Add(this, [&](SoundType) { ++heard; });
+    EXPECT_EQ(heard, 0) << "nothing was queued";
+    SoundManager::RaisePlayOnce(SoundType::Coin);
+    EXPECT_EQ(heard, 1);
+    SoundManager::PlaySomeSoundOnce().Remove(this);
+    EXPECT_TRUE(SoundManager::CanPlayMusic());
+    EXPECT_TRUE(SoundManager::CanPlaySounds());
+}
