@@ -264,13 +264,18 @@ void TweenManager::Impl::Advance(TweenState& s, float dt) {
     } else {
         s.elapsed += dt;
         if (s.elapsed >= s.duration - kTimeEpsilon) {
-            const int done = static_cast<int>((s.elapsed + kTimeEpsilon) / s.duration);
+            // A long frame may span several loops; capped so the count stays an int.
+            const double loopsDone =
+                std::floor((static_cast<double>(s.elapsed) + kTimeEpsilon) / s.duration);
+            const int done = static_cast<int>(std::min(loopsDone, 1.0e6));
             if (s.loops >= 0 && s.loop + done >= s.loops) {
                 s.loop = s.loops - 1;
                 finished = true;
             } else {
                 s.loop += done;
                 s.elapsed = std::max(0.0f, s.elapsed - static_cast<float>(done) * s.duration);
+                // Endless Restart and Yoyo loops need only the parity of the count.
+                if (s.loops < 0 && s.loopType != LoopType::Incremental) s.loop %= 2;
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
@@ -324,4 +325,28 @@ TEST_F(TweenTest, TwoTweensOnOnePropertyTheNewerWinsWhileBothRun) {
     EXPECT_FLOAT_EQ(flash->color.a, 0.25f + 0.25f * 0.25f);
     Advance(0.75f);
     EXPECT_EQ(flash->color, (Color{1, 0, 0, 0.5f}));
+}
+
+TEST_F(TweenTest, AThrowingSetterIsLoggedAndStopsOnlyItsOwnTween) {
+    LogCapture log;
+    float kept = 0;
+    Tween bad = tween::Value(0, 1, 1.0f, [](float) { throw std::runtime_error("setter broke"); });
+    tween::Value(0, 1, 1.0f, [&](float v) { kept = v; });
+    Advance(1.0f);
+    EXPECT_EQ(log.Count(LogLevel::Error, "setter broke"), 1);
+    EXPECT_FALSE(bad.IsActive());
+    EXPECT_EQ(kept, 1.0f);
+}
+
+TEST_F(TweenTest, APausedTweenHoldsItsValueUntilPlayed) {
+    float v = 0;
+    Tween t = tween::Value(0, 1, 1.0f, [&](float x) { v = x; }).SetEase(Ease::Linear);
+    Advance(0.25f);
+    t.Pause();
+    EXPECT_FALSE(t.IsPlaying());
+    Advance(1.0f);
+    EXPECT_EQ(v, 0.25f);
+    t.Play();
+    Advance(0.75f);
+    EXPECT_EQ(v, 1.0f);
 }
