@@ -59,6 +59,11 @@ class GpuBuffer {
         return GetData(out.data(), out.size() * sizeof(T), static_cast<size_t>(first) * sizeof(T));
     }
 
+    // Replaces the whole contents with `bytes` of new data (growing the buffer
+    // as needed) without waiting for draws still reading the old contents: the
+    // per-frame path for instance and UI vertex data.
+    bool Stream(const void* data, size_t bytes);
+
     // Grows (contents lost) so that at least `count` elements fit.
     void Reserve(int count);
     // Frees the GPU buffer; the object stays, invalid.

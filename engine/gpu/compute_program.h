@@ -89,13 +89,14 @@ class ComputeProgram {
   private:
     struct Param {
         std::string name;
-        std::vector<float> values;  // floats, ints and bools are all kept as floats
-        bool isInt = false;
-        bool isMatrix = false;
+        std::vector<float> f;  // SetFloat, SetVector, SetFloats, SetMatrix
+        std::vector<int> i;    // SetInt, SetBool
+        bool matrix = false;
         uint64_t version = 0;
     };
     Param& Slot(std::string_view name);
     void ApplyParams(Kernel& k);
+    bool BindResources(Kernel& k);
 
     std::string name_;
     std::vector<std::unique_ptr<Kernel>> kernels_;

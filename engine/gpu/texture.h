@@ -127,7 +127,6 @@ class Texture2D : public Texture {
   private:
     bool linear_;
     std::vector<uint8_t> pixels_;
-    mutable bool uploaded_ = false;
 };
 
 }  // namespace engine

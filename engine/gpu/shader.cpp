@@ -1,0 +1,423 @@
+#include "engine/gpu/shader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/gpu/gl_internal.h"
+
+#ifndef ZR_DEFAULT_SHADER_DIR
+#define ZR_DEFAULT_SHADER_DIR "content/shaders"
+#endif
+
+namespace engine {
+
+const char* ToString(BlendMode b) {
+    switch (b) {
+        case BlendMode::Opaque:
+            return "Opaque";
+        case BlendMode::AlphaBlend:
+            return "AlphaBlend";
+        case BlendMode::Additive:
+            return "Additive";
+        case BlendMode::Premultiplied:
+            return "Premultiplied";
+    }
+    return "?";
+}
+
+const char* ToString(CullMode c) {
+    switch (c) {
+        case CullMode::Back:
+            return "Back";
+        case CullMode::Front:
+            return "Front";
+        case CullMode::Off:
+            return "Off";
+    }
+    return "?";
+}
+
+// ---- GL helpers shared with compute programs ----
+namespace gl {
+GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
+    GLuint s = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        log.assign(static_cast<size_t>(std::max(len, 1)), '\0');
+        glGetShaderInfoLog(s, len, nullptr, log.data());
+        while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+bool LinkProgram(GLuint program, std::string& log) {
+    glLinkProgram(program);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok) return true;
+    GLint len = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &len);
+    log.assign(static_cast<size_t>(std::max(len, 1)), '\0');
+    glGetProgramInfoLog(program, len, nullptr, log.data());
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+    return false;
+}
+
+std::vector<UniformInfo> ActiveUniforms(GLuint program) {
+    std::vector<UniformInfo> out;
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLuint i = 0; i < static_cast<GLuint>(count); ++i) {
+        GLint block = -1;
+        glGetActiveUniformsiv(program, 1, &i, GL_UNIFORM_BLOCK_INDEX, &block);
+        if (block != -1) continue;
+        char name[256];
+        GLsizei len = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, i, sizeof(name), &len, &size, &type, name);
+        std::string n(name, static_cast<size_t>(len));
+        if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
+        out.push_back({n, type, glGetUniformLocation(program, name), size});
+    }
+    return out;
+}
+
+bool IsSamplerType(GLenum t) {
+    switch (t) {
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_2D_SHADOW:
+        case GL_INT_SAMPLER_2D:
+        case GL_UNSIGNED_INT_SAMPLER_2D:
+        case GL_SAMPLER_2D_ARRAY:
+        case GL_SAMPLER_3D:
+        case GL_SAMPLER_CUBE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsImageType(GLenum t) {
+    switch (t) {
+        case GL_IMAGE_2D:
+        case GL_INT_IMAGE_2D:
+        case GL_UNSIGNED_INT_IMAGE_2D:
+        case GL_IMAGE_2D_ARRAY:
+        case GL_IMAGE_3D:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace gl
+
+// ---- ShaderLibrary ----
+
+namespace {
+struct LibraryState {
+    std::string dir = ZR_DEFAULT_SHADER_DIR;
+    std::map<std::string, std::string, std::less<>> registered;
+    std::map<std::string, std::string, std::less<>> index;  // file name -> path
+    bool indexed = false;
+};
+LibraryState& L() {
+    static auto* s = new LibraryState;
+    return *s;
+}
+
+void BuildIndex() {
+    auto& l = L();
+    l.index.clear();
+    l.indexed = true;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(l.dir, ec)) return;
+    for (auto it = std::filesystem::recursive_directory_iterator(l.dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string file = it->path().filename().string();
+        const std::string path = it->path().string();
+        auto [pos, added] = l.index.emplace(file, path);
+        if (!added && pos->second != path)
+            Log::Warning("Shader file name {} is used twice ({} and {}); the first wins", file,
+                         pos->second, path);
+    }
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool LoadRaw(std::string_view fileName, std::string& source) {
+    auto& l = L();
+    if (auto it = l.registered.find(fileName); it != l.registered.end()) {
+        source = it->second;
+        return true;
+    }
+    if (fileName.find('/') != std::string_view::npos)
+        return ReadFile(l.dir + "/" + std::string(fileName), source);
+    if (!l.indexed) BuildIndex();
+    auto it = l.index.find(fileName);
+    if (it == l.index.end()) {
+        BuildIndex();  // a file added since the last scan
+        it = l.index.find(fileName);
+        if (it == l.index.end()) return false;
+    }
+    return ReadFile(it->second, source);
+}
+
+bool Expand(std::string_view fileName, std::string& out, std::string& error, int depth) {
+    if (depth > 8) {
+        error = fmt::format("#include nesting too deep at {}", fileName);
+        return false;
+    }
+    std::string raw;
+    if (!LoadRaw(fileName, raw)) {
+        error = fmt::format("shader source {} not found under {}", fileName, L().dir);
+        return false;
+    }
+    std::istringstream in(raw);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        auto first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line.compare(first, 8, "#include") == 0) {
+            auto a = line.find('"', first);
+            auto b = a == std::string::npos ? a : line.find('"', a + 1);
+            if (b == std::string::npos) {
+                error = fmt::format("{}:{}: malformed #include", fileName, lineNo);
+                return false;
+            }
+            if (!Expand(line.substr(a + 1, b - a - 1), out, error, depth + 1)) return false;
+            out += "#line " + std::to_string(lineNo + 1) + "\n";
+            continue;
+        }
+        out += line;
+        out += '\n';
+    }
+    return true;
+}
+}  // namespace
+
+void ShaderLibrary::SetDirectory(std::string dir) {
+    L().dir = std::move(dir);
+    L().indexed = false;
+}
+
+const std::string& ShaderLibrary::directory() {
+    return L().dir;
+}
+
+void ShaderLibrary::Register(std::string fileName, std::string source) {
+    L().registered[std::move(fileName)] = std::move(source);
+}
+
+bool ShaderLibrary::Load(std::string_view fileName, std::string& source, std::string& error) {
+    source.clear();
+    return Expand(fileName, source, error, 0);
+}
+
+std::string ShaderLibrary::Preamble(const char* stageDefine) {
+    if (gl::IsEs())
+        return fmt::format(
+            "#version 310 es\n#define {} 1\n#define GL_ES_PORT 1\nprecision highp float;\n"
+            "precision highp int;\nprecision highp sampler2D;\nprecision highp "
+            "sampler2DShadow;\nprecision highp image2D;\n",
+            stageDefine);
+    return fmt::format("#version 430 core\n#define {} 1\n", stageDefine);
+}
+
+// ---- Shader ----
+
+namespace {
+struct ShaderCache {
+    std::map<std::string, std::shared_ptr<Shader>, std::less<>> byName;
+};
+ShaderCache& Cache() {
+    static auto* c = new ShaderCache;
+    return *c;
+}
+void ClearCache() {
+    Cache().byName.clear();
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// Reads the "#pragma <key> <value>" lines that set the default render state.
+bool ParseState(std::string_view source, RenderState& st, std::string& error) {
+    std::istringstream in{std::string(source)};
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string hash, key, value;
+        ls >> hash;
+        if (hash != "#pragma") continue;
+        ls >> key >> value;
+        key = Lower(key);
+        const std::string v = Lower(value);
+        if (key == "queue") {
+            if (v == "background")
+                st.queue = kQueueBackground;
+            else if (v == "geometry")
+                st.queue = kQueueGeometry;
+            else if (v == "transparent")
+                st.queue = kQueueTransparent;
+            else if (!v.empty() && std::all_of(v.begin(), v.end(), ::isdigit))
+                st.queue = std::stoi(v);
+            else
+                return error = "unknown queue '" + value + "'", false;
+        } else if (key == "blend") {
+            if (v == "opaque")
+                st.blend = BlendMode::Opaque;
+            else if (v == "alphablend")
+                st.blend = BlendMode::AlphaBlend;
+            else if (v == "additive")
+                st.blend = BlendMode::Additive;
+            else if (v == "premultiplied")
+                st.blend = BlendMode::Premultiplied;
+            else
+                return error = "unknown blend '" + value + "'", false;
+        } else if (key == "zwrite" || key == "ztest") {
+            if (v != "on" && v != "off") return error = key + " must be On or Off", false;
+            (key == "zwrite" ? st.zWrite : st.zTest) = v == "on";
+        } else if (key == "cull") {
+            if (v == "back")
+                st.cull = CullMode::Back;
+            else if (v == "front")
+                st.cull = CullMode::Front;
+            else if (v == "off")
+                st.cull = CullMode::Off;
+            else
+                return error = "unknown cull '" + value + "'", false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+Shader::Shader(std::string name, uint32_t program, RenderState state)
+    : name_(std::move(name)),
+      program_(program),
+      generation_(GraphicsDevice::generation()),
+      state_(state) {
+    int unit = 0;
+    for (auto& u : gl::ActiveUniforms(program_)) {
+        Property p{u.name, u.type, u.location, -1};
+        if (gl::IsSamplerType(u.type)) {
+            p.textureUnit = unit++;
+            glProgramUniform1i(program_, u.location, p.textureUnit);
+        }
+        properties_.push_back(std::move(p));
+    }
+}
+
+Shader::~Shader() {
+    if (gl::Live(generation_)) glDeleteProgram(program_);
+}
+
+bool Shader::valid() const {
+    return gl::Live(generation_);
+}
+
+const Shader::Property* Shader::FindProperty(std::string_view name) const {
+    for (auto& p : properties_)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+int Shader::Location(std::string_view name) const {
+    auto* p = FindProperty(name);
+    return p ? p->location : -1;
+}
+
+std::shared_ptr<Shader> Shader::FromSource(std::string name, std::string_view source,
+                                           std::string& error) {
+    if (!GraphicsDevice::available()) {
+        error = fmt::format("Shader '{}': no GL context", name);
+        Log::Error("{}", error);
+        return nullptr;
+    }
+    RenderState state;
+    if (!ParseState(source, state, error)) {
+        error = fmt::format("Shader '{}': {}", name, error);
+        Log::Error("{}", error);
+        return nullptr;
+    }
+    std::string log;
+    const std::string body = "#line 1\n" + std::string(source);
+    GLuint vs = gl::CompileStage(GL_VERTEX_SHADER, ShaderLibrary::Preamble("VERTEX") + body, log);
+    if (!vs) {
+        error = fmt::format("Shader '{}' (vertex) does not compile:\n{}", name, log);
+        Log::Error("{}", error);
+        return nullptr;
+    }
+    GLuint fs =
+        gl::CompileStage(GL_FRAGMENT_SHADER, ShaderLibrary::Preamble("FRAGMENT") + body, log);
+    if (!fs) {
+        glDeleteShader(vs);
+        error = fmt::format("Shader '{}' (fragment) does not compile:\n{}", name, log);
+        Log::Error("{}", error);
+        return nullptr;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    const bool linked = gl::LinkProgram(program, log);
+    glDetachShader(program, vs);
+    glDetachShader(program, fs);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    if (!linked) {
+        glDeleteProgram(program);
+        error = fmt::format("Shader '{}' does not link:\n{}", name, log);
+        Log::Error("{}", error);
+        return nullptr;
+    }
+    return std::make_shared<Shader>(std::move(name), program, state);
+}
+
+std::shared_ptr<Shader> Shader::Find(std::string_view name) {
+    if (!GraphicsDevice::available()) {
+        Log::Error("Shader '{}': no GL context", name);
+        return nullptr;
+    }
+    static bool hooked = false;
+    if (!hooked) {
+        GraphicsDevice::AddDetachHook(&ClearCache);
+        hooked = true;
+    }
+    auto& cache = Cache().byName;
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    std::string source, error;
+    std::shared_ptr<Shader> shader;
+    if (!ShaderLibrary::Load(std::string(name) + ".shader.glsl", source, error))
+        Log::Error("Shader '{}' not found: {}", name, error);
+    else
+        shader = FromSource(std::string(name), source, error);
+    // A failure is remembered too: one error in the log, not one a frame.
+    cache.emplace(std::string(name), shader);
+    return shader;
+}
+
+}  // namespace engine
