@@ -70,9 +70,6 @@ class Collider : public Component {
     explicit Collider(ColliderType type) : type_(type) {}
     // Shape parameters changed: the world rebuilds the shape before its next step or query.
     void MarkShapeDirty();
-    // The shape in the object's local space (collider center applied, unscaled).
-    virtual void AppendLocalTriangles(std::vector<Vec3>& out) const = 0;
-    virtual Bounds LocalBounds() const = 0;
 
   private:
     friend class PhysicsWorld;
@@ -92,10 +89,6 @@ class BoxCollider : public Collider {
     void SetSize(const Vec3& s);
     void Reflect(Reflector& r) override;
 
-  protected:
-    void AppendLocalTriangles(std::vector<Vec3>& out) const override;
-    Bounds LocalBounds() const override;
-
   private:
     Vec3 center_{0, 0, 0};
     Vec3 size_{1, 1, 1};
@@ -109,10 +102,6 @@ class SphereCollider : public Collider {
     float radius() const { return radius_; }  // [Units: m] [Limit: >= 0]
     void SetRadius(float r);
     void Reflect(Reflector& r) override;
-
-  protected:
-    void AppendLocalTriangles(std::vector<Vec3>& out) const override;
-    Bounds LocalBounds() const override;
 
   private:
     Vec3 center_{0, 0, 0};
@@ -135,10 +124,6 @@ class CapsuleCollider : public Collider {
     void SetDirection(Direction d);
     void Reflect(Reflector& r) override;
 
-  protected:
-    void AppendLocalTriangles(std::vector<Vec3>& out) const override;
-    Bounds LocalBounds() const override;
-
   private:
     Vec3 center_{0, 0, 0};
     float radius_ = 0.5f;
@@ -146,8 +131,9 @@ class CapsuleCollider : public Collider {
     Direction direction_ = Direction::Y;
 };
 
-// A triangle mesh. Only level geometry and triggers: on an object with a
-// dynamic RigidBody it is left out of the body (with a warning).
+// A triangle mesh (not solid inside: a body found within it is not pushed out).
+// On an object with a RigidBody it adds no mass and moves with the object as a
+// kinematic shape.
 class MeshCollider : public Collider {
   public:
     MeshCollider() : Collider(ColliderType::Mesh) {}
@@ -157,10 +143,6 @@ class MeshCollider : public Collider {
     const std::vector<Vec3>& vertices() const { return vertices_; }
     const std::vector<uint32_t>& indices() const { return indices_; }
     void Reflect(Reflector& r) override;
-
-  protected:
-    void AppendLocalTriangles(std::vector<Vec3>& out) const override;
-    Bounds LocalBounds() const override;
 
   private:
     std::vector<Vec3> vertices_;

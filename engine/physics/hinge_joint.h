@@ -1,7 +1,7 @@
 #pragma once
 // A hinge: holds its object's RigidBody to the world, or to another body, so
 // that it only turns about one axis through an anchor point (a swinging door).
-// The hinge angle is 0 at the pose the body had when the joint first joined the
+// The hinge angle is 0 at the pose the body had when the joint joined the
 // world and grows with rotation about `axis` (right-hand rule in the numbers of
 // the world's coordinates, the same sense as math::Euler).
 //
@@ -66,7 +66,7 @@ class HingeJoint : public Component {
 
   private:
     friend class PhysicsWorld;
-    void Changed();
+    void Changed(bool frameChanged);  // a new frame rebuilds the joint
     Ref<RigidBody> connectedBody_;
     Vec3 anchor_{0, 0, 0};
     Vec3 axis_{0, 1, 0};

@@ -28,6 +28,10 @@ namespace engine {
 
 class Physics {
   public:
+    // Registers the component types (BoxCollider, SphereCollider, CapsuleCollider,
+    // MeshCollider, RigidBody, HingeJoint) for scene files. Safe to call again.
+    static void RegisterTypes();
+
     static constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
     static constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
