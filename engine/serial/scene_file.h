@@ -61,6 +61,9 @@
 // it a Ref<SomeComponent> takes the first component of that type on the object.
 // In a scene file a path starts at a root object ("Level/Room_3"); in a template
 // file it starts below the template root ("Leaf/Handle"), and "." is the root.
+// Where siblings share a name a path takes the first; give the others an "id".
+// Ids inside a template belong to the template; a scene names an object inside an
+// instance by path, or gives it an id through "overrides".
 //
 // ---- The template file ----
 // content/templates/NAME.json is one object in the format above (it may itself be
@@ -73,7 +76,8 @@
 // key, component type, template, asset or layer, a wrong field type, a dangling
 // reference, a duplicate id) gives one error naming the file (with line and column
 // for bad JSON), the object path and the field; the scene does not load and no
-// template or asset read on its behalf stays cached.
+// template or asset read on its behalf stays cached. Loading and saving use the
+// current Runtime's TemplateLibrary and AssetLibrary, so a Runtime must exist.
 //
 // ---- Saving ----
 // Saving writes the same format, leaving out defaults (and component fields that

@@ -307,6 +307,7 @@ TEST_F(SerialTest, MalformedSceneGivesOneErrorNamingFileObjectAndFieldAndDoesNot
          {"Malformed_UnknownComponent.json: object 'Level/Box'", "unknown component type 'Bogus'"}},
         {"Malformed_FieldType",
          {"Malformed_FieldType.json: object 'Level/Box', component Spinner: field 'speed'"}},
+        {"Malformed_Colour", {"component Spinner: field 'tint'", "expected a colour"}},
         {"Malformed_UnknownField", {"object 'Level/Box', component Spinner: unknown field 'sped'"}},
         {"Malformed_DanglingRef",
          {"object 'Level/Box', component Spinner: field 'target'",
