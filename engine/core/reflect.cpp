@@ -129,7 +129,9 @@ void adl_serializer<glm::quat>::from_json(const json& j, glm::quat& q) {
 void adl_serializer<engine::Color>::from_json(const json& j, engine::Color& c) {
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
-        if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
+        // Every digit is checked: stoi alone would accept "#12345g" as far as it reads.
+        if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
+            s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
             throw std::runtime_error("expected a colour as \"#rrggbb\" or \"#rrggbbaa\"");
         auto byte = [&](size_t i) {
             return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;
