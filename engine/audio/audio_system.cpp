@@ -1,0 +1,278 @@
+#include "engine/audio/audio_system.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/serial/content.h"
+
+namespace engine {
+
+namespace {
+
+AudioDeviceDef g_deviceDef;
+// SDL_mixer has one device and one channel table per process: one system at a
+// time owns them, any other runs silently.
+const AudioSystem* g_deviceOwner = nullptr;
+
+constexpr int kChannelBatch = 16;
+
+int ToMixVolume(float gain) {
+    return static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+std::vector<uint8_t> MakeWav(std::span<const int16_t> samples, int frequency, int channels) {
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::vector<uint8_t> out;
+    out.reserve(44 + dataBytes);
+    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    tag("RIFF");
+    PutLE(out, 36 + dataBytes, 4);
+    tag("WAVE");
+    tag("fmt ");
+    PutLE(out, 16, 4);
+    PutLE(out, 1, 2);  // PCM
+    PutLE(out, static_cast<uint32_t>(channels), 2);
+    PutLE(out, static_cast<uint32_t>(frequency), 4);
+    PutLE(out, static_cast<uint32_t>(frequency * channels * 2), 4);
+    PutLE(out, static_cast<uint32_t>(channels * 2), 2);
+    PutLE(out, 16, 2);
+    tag("data");
+    PutLE(out, dataBytes, 4);
+    for (int16_t s : samples) PutLE(out, static_cast<uint16_t>(s), 2);
+    return out;
+}
+
+}  // namespace
+
+AudioSystem::AudioSystem() {
+    Open();
+}
+
+AudioSystem::~AudioSystem() {
+    Close();
+}
+
+AudioSystem& AudioSystem::Current() {
+    return Runtime::Current().GetService<AudioSystem>();
+}
+
+AudioSystem* AudioSystem::Find() {
+    return Runtime::HasCurrent() ? Runtime::Current().FindService<AudioSystem>() : nullptr;
+}
+
+void AudioSystem::SetDeviceDef(const AudioDeviceDef& def) {
+    g_deviceDef = def;
+}
+
+void AudioSystem::Open() {
+    if (g_deviceOwner) {
+        deviceError_ = "another runtime holds the output device";
+        Log::Warning("Audio: {}; this runtime's sounds are silent", deviceError_);
+        return;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        deviceError_ = SDL_GetError();
+        Log::Warning("Audio: no output device ({}); sounds are silent", deviceError_);
+        return;
+    }
+    ownsSdlAudio_ = true;
+    const AudioDeviceDef& d = g_deviceDef;
+    if (Mix_OpenAudio(d.frequency, MIX_DEFAULT_FORMAT, d.channels, d.bufferFrames) != 0) {
+        deviceError_ = Mix_GetError();
+        Log::Warning("Audio: the output device did not open ({}); sounds are silent", deviceError_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        ownsSdlAudio_ = false;
+        return;
+    }
+    open_ = true;
+    g_deviceOwner = this;
+    mixerChannels_ = Mix_AllocateChannels(kChannelBatch);
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    Log::Info("Audio: device open ({} driver, {} Hz, {} channels)", driver ? driver : "?", freq,
+              channels);
+}
+
+void AudioSystem::Close() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    // Chunks belong to the device: free them now, while it is open, even for
+    // clips that outlive this runtime (they go on as silent clips).
+    for (auto& weak : made_)
+        if (auto clip = weak.lock())
+            if (clip->chunk_) {
+                Mix_FreeChunk(clip->chunk_);
+                clip->chunk_ = nullptr;
+            }
+    made_.clear();
+    Mix_CloseAudio();
+    if (ownsSdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ownsSdlAudio_ = false;
+    open_ = false;
+    if (g_deviceOwner == this) g_deviceOwner = nullptr;
+}
+
+std::shared_ptr<AudioClip> AudioSystem::Decode(std::string name, std::span<const uint8_t> wav,
+                                               std::string& error) {
+    if (wav.size() > static_cast<size_t>(INT32_MAX)) {
+        error = "the file is too large";
+        return nullptr;
+    }
+    SDL_AudioSpec spec{};
+    Uint8* buffer = nullptr;
+    Uint32 bytes = 0;
+    SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &bytes)) {
+        error = std::string("not a readable WAV file (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    SDL_FreeWAV(buffer);
+    const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+    if (frameBytes <= 0 || spec.freq <= 0) {
+        error = "a WAV file without samples";
+        return nullptr;
+    }
+    auto clip = std::make_shared<AudioClip>(std::move(name), spec.freq, spec.channels,
+                                            static_cast<int64_t>(bytes / frameBytes));
+    if (open_) {
+        // SDL_mixer converts to the device's rate and format as it loads.
+        clip->chunk_ =
+            Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+        if (!clip->chunk_)
+            Log::Warning("Audio: clip '{}' did not load into the device ({}); it plays silently",
+                         clip->name(), Mix_GetError());
+        std::erase_if(made_, [](const std::weak_ptr<AudioClip>& w) { return w.expired(); });
+        made_.push_back(clip);
+    }
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioSystem::LoadClip(std::string_view name, std::string* error) {
+    if (auto found = FindClip(name)) return found;
+    std::string message;
+    std::shared_ptr<AudioClip> clip;
+    if (!Content::IsValidName(name)) {
+        message = "'" + std::string(name) + "' is not a clip name";
+    } else {
+        const std::string path = Content::root() + "/sounds/" + std::string(name) + ".wav";
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            message = path + ": cannot be read";
+        } else {
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+            clip = Decode(std::string(name), bytes, message);
+            if (!clip) message = path + ": " + message;
+        }
+    }
+    if (!clip) {
+        Log::Error("Audio: {}", message);
+        if (error) *error = message;
+        return nullptr;
+    }
+    clips_[std::string(name)] = clip;
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioSystem::AddClip(std::string name, std::span<const uint8_t> wav,
+                                                std::string* error) {
+    std::string message;
+    auto clip = Decode(name, wav, message);
+    if (!clip) {
+        message = "clip '" + name + "': " + message;
+        Log::Error("Audio: {}", message);
+        if (error) *error = message;
+        return nullptr;
+    }
+    clips_[std::move(name)] = clip;
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioSystem::AddClip(std::string name, std::span<const int16_t> samples,
+                                                int frequency, int channels) {
+    if (frequency <= 0 || channels < 1 || channels > 2) {
+        Log::Error("Audio: clip '{}': {} Hz with {} channels cannot be played", name, frequency,
+                   channels);
+        return nullptr;
+    }
+    const std::vector<uint8_t> wav = MakeWav(samples, frequency, channels);
+    return AddClip(std::move(name), wav);
+}
+
+std::shared_ptr<AudioClip> AudioSystem::FindClip(std::string_view name) const {
+    auto it = clips_.find(name);
+    return it == clips_.end() ? nullptr : it->second;
+}
+
+void AudioSystem::UnloadClip(std::string_view name) {
+    auto it = clips_.find(name);
+    if (it != clips_.end()) clips_.erase(it);
+}
+
+int AudioSystem::channelsInUse() const {
+    int n = 0;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const AudioSource* s = slots_[i].owner.Get();
+        if (s && s->channel_ == static_cast<int>(i) && s->isPlaying()) ++n;
+    }
+    return n;
+}
+
+int AudioSystem::AcquireChannel(AudioSource& source) {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        AudioSource* owner = slots_[i].owner.Get();
+        const int ch = static_cast<int>(i);
+        if (owner && owner->channel_ == ch && owner->isPlaying()) continue;
+        // Free, or its one-shot has run out: reuse it.
+        if (owner && owner->channel_ == ch) owner->channel_ = -1;
+        if (open_) Mix_HaltChannel(ch);
+        slots_[i].owner = Ref<AudioSource>(&source);
+        return ch;
+    }
+    slots_.push_back(Slot{Ref<AudioSource>(&source)});
+    const int ch = static_cast<int>(slots_.size()) - 1;
+    if (open_ && ch >= mixerChannels_)
+        mixerChannels_ = Mix_AllocateChannels(mixerChannels_ + kChannelBatch);
+    return ch;
+}
+
+void AudioSystem::ReleaseChannel(int channel, const AudioSource& source) {
+    if (channel < 0 || channel >= static_cast<int>(slots_.size())) return;
+    if (slots_[channel].owner.Get() != &source) return;
+    if (open_) Mix_HaltChannel(channel);
+    slots_[channel].owner.Reset();
+}
+
+void AudioSystem::Start(int channel, AudioClip& clip, bool loop, float gain) {
+    if (!open_ || !clip.chunk_ || channel >= mixerChannels_) return;
+    Mix_Volume(channel, ToMixVolume(gain));
+    if (Mix_PlayChannel(channel, clip.chunk_, loop ? -1 : 0) < 0)
+        Log::Warning("Audio: clip '{}' did not start ({})", clip.name(), Mix_GetError());
+}
+
+void AudioSystem::SetGain(int channel, float gain) {
+    if (open_ && channel >= 0 && channel < mixerChannels_) Mix_Volume(channel, ToMixVolume(gain));
+}
+
+void AudioSystem::RefreshGains() {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const AudioSource* s = slots_[i].owner.Get();
+        if (s && s->channel_ == static_cast<int>(i) && s->isPlaying())
+            SetGain(static_cast<int>(i), s->effectiveVolume());
+    }
+}
+
+}  // namespace engine
