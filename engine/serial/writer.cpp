@@ -473,35 +473,45 @@ std::string Scalar(const Json& j) {
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string Compact(const Json& j) {
+// Appends the one-line form of `j` to `out`; gives up (false) as soon as `out`
+// grows past `limit`, so that big trees are not flattened just to be split again.
+bool Compact(const Json& j, size_t limit, std::string& out) {
     if (j.is_object()) {
-        if (j.empty()) return "{}";
-        std::string s = "{";
+        if (j.empty()) {
+            out += "{}";
+            return out.size() <= limit;
+        }
+        out += "{";
         bool first = true;
         for (const std::string& k : OrderedKeys(j)) {
-            if (!first) s += ", ";
+            if (!first) out += ", ";
             first = false;
-            s += Scalar(Json(k)) + ": " + Compact(j[k]);
+            out += Scalar(Json(k)) + ": ";
+            if (out.size() > limit || !Compact(j[k], limit, out)) return false;
         }
-        return s + "}";
-    }
-    if (j.is_array()) {
-        if (j.empty()) return "[]";
-        std::string s = "[";
+        out += "}";
+    } else if (j.is_array()) {
+        out += "[";
         for (size_t i = 0; i < j.size(); ++i) {
-            if (i) s += ", ";
-            s += Compact(j[i]);
+            if (i) out += ", ";
+            if (out.size() > limit || !Compact(j[i], limit, out)) return false;
         }
-        return s + "]";
+        out += "]";
+    } else {
+        out += Scalar(j);
     }
-    return Scalar(j);
+    return out.size() <= limit;
 }
 
 constexpr size_t kWidth = 100;
 
 void Emit(const Json& j, size_t indent, size_t column, std::string& out) {
-    std::string compact = Compact(j);
-    if ((!j.is_object() && !j.is_array()) || column + compact.size() <= kWidth) {
+    if (!j.is_object() && !j.is_array()) {
+        out += Scalar(j);
+        return;
+    }
+    std::string compact;
+    if (column <= kWidth && Compact(j, kWidth - column, compact)) {
         out += compact;
         return;
     }
