@@ -104,6 +104,7 @@ class Mesh {
     std::vector<uint32_t> indices_;
     Bounds bounds_;
     std::unique_ptr<VertexArray> vao_;
+    uint64_t vaoGeneration_ = 0;
     bool dirty_ = true;
 };
 

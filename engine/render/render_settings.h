@@ -9,8 +9,8 @@
 namespace engine {
 
 struct RenderSettingsData {
-    Color ambientSkyColor{0.52f, 0.58f, 0.68f, 1};
-    Color ambientGroundColor{0.30f, 0.27f, 0.25f, 1};
+    Color ambientSkyColor{0.46f, 0.52f, 0.62f, 1};
+    Color ambientGroundColor{0.27f, 0.25f, 0.23f, 1};
     float ambientIntensity = 1.0f;  // [Limit: >= 0]
     // Shadows are drawn up to this distance from the camera. [Units: world units] [Limit: > 0]
     float shadowDistance = 40.0f;
