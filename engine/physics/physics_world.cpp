@@ -173,7 +173,7 @@ PhysicsWorld::~PhysicsWorld() {
         RemoveFromBullet(*b);
         b->rb->entry_ = nullptr;
     }
-    for (auto& [serial, e] : colliders_) {
+    for (auto& e : colliders_) {
         RemoveFromBullet(*e);
         e->collider->entry_ = nullptr;
     }
@@ -211,11 +211,6 @@ Collider* PhysicsWorld::Resolve(const btCollisionObject* o, int childIndex) cons
     return b->children.front()->collider;
 }
 
-ColliderEntry* PhysicsWorld::FindEntry(uint64_t serial) const {
-    auto it = colliders_.find(serial);
-    return it == colliders_.end() ? nullptr : it->second.get();
-}
-
 // ---- membership -------------------------------------------------------------
 
 void PhysicsWorld::MarkDirty(GameObject* go) {
@@ -234,7 +229,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     e->trigger = c->isTrigger();
     c->serial_ = e->serial;
     c->entry_ = e.get();
-    colliders_[e->serial] = std::move(e);
+    colliders_.push_back(std::move(e));  // serials grow: the list stays in order
     MarkDirty(c->gameObject());
 }
 
@@ -262,8 +257,10 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
             ++it;
         }
     }
-    auto hold = std::move(colliders_[e->serial]);
-    colliders_.erase(e->serial);
+    auto it = std::find_if(colliders_.begin(), colliders_.end(),
+                           [e](const std::unique_ptr<ColliderEntry>& p) { return p.get() == e; });
+    std::unique_ptr<ColliderEntry> hold = std::move(*it);
+    colliders_.erase(it);
     for (Pair& p : left)
         if (p.a && p.b) Dispatch(Report::Exit, *p.a, *p.b);
 }
@@ -727,9 +724,10 @@ void PhysicsWorld::BuildJoint(JointEntry& j) {
 void PhysicsWorld::ApplyJointSettings(JointEntry& j) {
     HingeJoint& h = *j.joint;
     btGeneric6DofSpring2Constraint& k = *j.constraint;
+    // Bullet measures the frame angle the other way round: its angle is -angle().
     if (h.useLimits()) {
-        const float lo = glm::radians(std::min(h.limits().min, h.limits().max));
-        const float hi = glm::radians(std::max(h.limits().min, h.limits().max));
+        const float lo = -glm::radians(std::max(h.limits().min, h.limits().max));
+        const float hi = -glm::radians(std::min(h.limits().min, h.limits().max));
         k.setAngularLowerLimit(btVector3(lo, 0, 0));
         k.setAngularUpperLimit(btVector3(hi, 0, 0));
     } else {
@@ -739,7 +737,7 @@ void PhysicsWorld::ApplyJointSettings(JointEntry& j) {
     k.enableSpring(3, h.useSpring());
     k.setStiffness(3, std::max(h.spring().spring, 0.0f));
     k.setDamping(3, std::max(h.spring().damper, 0.0f));
-    k.setEquilibriumPoint(3, glm::radians(h.spring().targetPosition));
+    k.setEquilibriumPoint(3, -glm::radians(h.spring().targetPosition));
     // A kinematic door holds still; the joint has nothing to do until it is free.
     const bool bodyFree = j.body && j.body->dynamic;
     const bool otherFree = j.connected && j.connected->dynamic;
@@ -751,7 +749,7 @@ float PhysicsWorld::JointAngle(const HingeJoint& h) const {
     const JointEntry* j = EntryOf(&h);
     if (!j || !j->constraint) return 0;
     j->constraint->calculateTransforms();
-    return glm::degrees(static_cast<float>(j->constraint->getAngle(0)));
+    return -glm::degrees(static_cast<float>(j->constraint->getAngle(0)));
 }
 
 float PhysicsWorld::JointVelocity(const HingeJoint& h) const {
@@ -886,7 +884,7 @@ void PhysicsWorld::SyncStandalone(ColliderEntry& e) {
 void PhysicsWorld::Sync() {
     ProcessDirty();
     for (auto& b : bodies_) SyncBody(*b);
-    for (auto& [serial, e] : colliders_) SyncStandalone(*e);
+    for (auto& e : colliders_) SyncStandalone(*e);
     ProcessDirty();  // scale changes found above
 }
 
@@ -918,7 +916,7 @@ void PhysicsWorld::Step(float dt) {
     world_->stepSimulation(dt, 0, dt);
     ++steps_;
     WriteBack();
-    for (auto& [serial, e] : colliders_) {
+    for (auto& e : colliders_) {
         if (!e->inBullet) continue;
         if (e->steps == 0 && e->fixed && e->bt) e->bt->forceActivationState(ISLAND_SLEEPING);
         ++e->steps;
@@ -1140,7 +1138,7 @@ std::vector<Collider*> PhysicsWorld::Overlap(btCollisionShape& shape, const btTr
 }
 
 void PhysicsWorld::GetColliders(std::vector<Collider*>& out) const {
-    for (auto& [serial, e] : colliders_) out.push_back(e->collider);
+    for (auto& e : colliders_) out.push_back(e->collider);
 }
 
 void PhysicsWorld::SetGravity(const Vec3& g) {
@@ -1169,7 +1167,7 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     if (before == collides_[a]) return;
     // Existing pairs were filtered with the old matrix: let the broadphase pair afresh.
     for (auto& bp : bodies_) Readd(*bp);
-    for (auto& [serial, e] : colliders_) Readd(*e);
+    for (auto& e : colliders_) Readd(*e);
     for (auto& bp : bodies_)
         if (bp->bt && bp->dynamic) bp->bt->activate(true);
 }

@@ -177,7 +177,6 @@ class PhysicsWorld : public Runtime::Service {
     void ReportTriggers();
     void Dispatch(Report kind, Collider& a, Collider& b);
     void DispatchTo(GameObject* go, Report kind, Collider& other);
-    ColliderEntry* FindEntry(uint64_t serial) const;
 
     Vec3 gravity_{0, -9.81f, 0};
     uint32_t collides_[32];
@@ -193,9 +192,9 @@ class PhysicsWorld : public Runtime::Service {
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
 
-    std::map<uint64_t, std::unique_ptr<ColliderEntry>> colliders_;  // by serial
-    std::vector<std::unique_ptr<BodyEntry>> bodies_;                // in order added
-    std::vector<std::unique_ptr<JointEntry>> joints_;               // in order added
+    std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // by serial
+    std::vector<std::unique_ptr<BodyEntry>> bodies_;         // in order added
+    std::vector<std::unique_ptr<JointEntry>> joints_;        // in order added
     std::vector<Ref<GameObject>> dirty_;
     std::map<PairKey, Pair> pairs_;
 };
