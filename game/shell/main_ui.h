@@ -6,7 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 
-namespace engine {
+namespace engine::ui {
 class Image;
 }
 
@@ -17,7 +17,7 @@ class MainUI : public engine::Component {
     engine::Ref<engine::GameObject> winUI;
     engine::Ref<engine::GameObject> loseUI;
     engine::Ref<engine::GameObject> gamePanelUI;
-    engine::Ref<engine::Image> SplashScreen;  // full-screen cover of scene switches
+    engine::Ref<engine::ui::Image> SplashScreen;  // full-screen cover of scene switches
     engine::Ref<engine::GameObject> holdToMove;
 
     void Reflect(engine::Reflector& r) override;

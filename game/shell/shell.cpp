@@ -133,14 +133,14 @@ void MainScript::StartAnalytic() {
 }
 
 void MainScript::FadeThrough(std::function<void()> midpoint) {
-    engine::Image* splash = UI ? UI->SplashScreen.Get() : nullptr;
+    engine::ui::Image* splash = UI ? UI->SplashScreen.Get() : nullptr;
     if (!splash) {
         // Without a cover the switch still happens, just uncovered.
         Log::Warning("No splash screen to cover the scene switch");
         midpoint();
         return;
     }
-    engine::Ref<engine::Image> ref(splash);
+    engine::Ref<engine::ui::Image> ref(splash);
     auto get = [ref] { return ref ? ref->color() : engine::Color{}; };
     auto set = [ref](engine::Color c) {
         if (ref) ref->SetColor(c);

@@ -13,6 +13,7 @@
 #include "game/analytics/analytics_helper.h"
 #include "game/audio/sound_manager.h"
 #include "game/save/sdata.h"
+#include "game/shell/game_boot.h"
 #include "game/shell/load_screen.h"
 #include "game/shell/main_script.h"
 #include "game/shell/main_ui.h"
@@ -52,6 +53,7 @@ struct ShellTest : ::testing::Test {
 
     void SetUp() override {
         engine::Log::SetStderr(false);
+        RegisterGameTypes();
         engine::PlayerPrefs::SetStore(&store);
         SLS::ResetForTests();
         AnalyticsServices::Set(&analytics, &analytics);
@@ -75,7 +77,7 @@ struct ShellTest : ::testing::Test {
         engine::GameObject* root = shell->CreateObject("Main");
         auto* ui = root->AddComponent<MainUI>();
         engine::GameObject* splash = root->CreateChild("Splash");
-        auto* image = splash->AddComponent<engine::Image>();
+        auto* image = splash->AddComponent<engine::ui::Image>();
         image->SetColor({0, 0, 0, 0});
         ui->SplashScreen = image;
         auto* main = root->AddComponent<MainScript>();

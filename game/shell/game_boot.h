@@ -1,0 +1,22 @@
+#pragma once
+// Starting and ending the game on top of the app loop: content, saved data,
+// analytics back ends and the first scene.
+
+#include <string>
+
+#include "engine/platform/app.h"
+
+namespace game {
+
+// Registers every component and asset type the game's scenes can name.
+void RegisterGameTypes();
+
+// Opens the data folder's store and outboxes, installs the content and loads the
+// shell (or, for a stand-alone --scene, that scene alone). False with `error` set
+// when the game cannot start.
+bool StartGame(const engine::AppArgs& args, std::string& error);
+
+// Closes what StartGame opened.
+void FinishGame();
+
+}  // namespace game
