@@ -1,0 +1,76 @@
+#pragma once
+// The level controller: one per level scene, reached through Instance. It holds
+// the level's references (interface, camera, companion, key, rooms), sets the
+// level up on its first frame (key display, coin count, level number, music),
+// answers the room queries of the characters and runs the two ends of a level.
+//
+// Order: its creation step runs before any room's (rooms register in Rooms) and
+// its first frame before the exit door's (the door reads `key`); RegisterWorldTypes
+// gives it an early execution order for that.
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+
+namespace game {
+
+class GameCamera;
+class GameUI;
+class Key;
+class Room;
+class Zorelle;
+
+class GameScript : public engine::Component {
+  public:
+    // The controller of the loaded level; empty between levels.
+    static engine::Ref<GameScript> Instance;
+    // Raised by WinGame and LoseGame when it has subscribers. It outlives the
+    // level scene: subscribers remove themselves when called, disabled or destroyed.
+    static engine::Event<> OnFinishGame;
+
+    engine::Ref<GameUI> UI;                // the level's interface root; authored
+    engine::Ref<Zorelle> zorelle;          // the companion; authored
+    engine::Ref<GameCamera> gameCamera;    // the level camera; authored
+    int ObtainCoin = 0;                    // coins collected; set by CalculateStars
+    engine::Ref<Key> key;                  // found on the first frame; empty without a key
+    bool IsPlaying = false;                // true from the first frame on
+    std::vector<engine::Ref<Room>> Rooms;  // filled by the rooms, in creation order
+    int AllCoinsInLevel = 0;               // active coins at the first frame
+
+    // The room of Rooms nearest to `fromPos` (squared 3D distance to TargetPos,
+    // ties to the earlier room); `ignoreRoom` (may be null) is never returned.
+    // nullptr when no room qualifies.
+    Room* GetClosestRoom(const engine::Vec3& fromPos, const Room* ignoreRoom) const;
+    // A new list of the rooms without monsterIgnore, in Rooms order.
+    std::vector<engine::Ref<Room>> GetRoomForPatrule() const;
+    // Sets ObtainCoin and returns 1..3 stars from the share of coins collected;
+    // logs "Coin progress <progress>" when the level has coins.
+    int CalculateStars();
+    // The two ends of a level. Neither guards against a second call.
+    void WinGame();
+    void LoseGame();
+
+    // The set-up steps of the first frame.
+    void InitKey();
+    void FindAllCoins();
+    void PlayMusic();
+
+    // Authoring action "Build level (Editor mode)": fills each empty reference
+    // (UI, zorelle, gameCamera) with the first object of its kind in this
+    // controller's scene (or its detached tree); set references stay.
+    void BuildLevel();
+
+    void Reflect(engine::Reflector& r) override;
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+  private:
+    // The steps both ends share; `win` picks the screen and the sound.
+    void EndLevel(bool win);
+};
+
+}  // namespace game

@@ -1,0 +1,11 @@
+#pragma once
+// Registers the world's component and asset types by the names scene files use
+// ("GameScript", "Room", "Wall", "Labyrinth", "Key", "Coin", "FinishDoor",
+// "StaticGeometry"; the asset "RoomStorage") and the controller's early
+// execution order. Safe to call more than once.
+
+namespace game {
+
+void RegisterWorldTypes();
+
+}  // namespace game
