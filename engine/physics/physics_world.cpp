@@ -363,10 +363,9 @@ void PhysicsWorld::AddToBullet(WorldObject& w) {
     world_->addRigidBody(w.bt.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
     w.inBullet = true;
     if (w.kind == WorldObject::Kind::Collider && w.fixed) {
-        // A new static piece stays awake for its first step so that it meets
-        // bodies already asleep around it; afterwards only movers wake pairs.
-        auto& e = static_cast<ColliderEntry&>(w);
-        w.bt->forceActivationState(e.steps == 0 ? ACTIVE_TAG : ISLAND_SLEEPING);
+        // A static piece that (re)joins stays awake for one step so that it meets
+        // bodies already asleep around it; afterwards only movers wake its pairs.
+        w.bt->forceActivationState(ACTIVE_TAG);
     }
 }
 
@@ -918,7 +917,8 @@ void PhysicsWorld::Step(float dt) {
     WriteBack();
     for (auto& e : colliders_) {
         if (!e->inBullet) continue;
-        if (e->steps == 0 && e->fixed && e->bt) e->bt->forceActivationState(ISLAND_SLEEPING);
+        if (e->fixed && e->bt->getActivationState() == ACTIVE_TAG)
+            e->bt->forceActivationState(ISLAND_SLEEPING);
         ++e->steps;
     }
     ReportTriggers();

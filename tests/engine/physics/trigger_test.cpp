@@ -169,3 +169,27 @@ TEST_F(TriggerVolume, IgnoredLayerPairsDoNotReport) {
     Steps(1);
     EXPECT_EQ(Count(log, "volume.Enter.ball"), 1);
 }
+
+TEST_F(TriggerVolume, BodyAsleepInsideKeepsStayingAndNewVolumesStillSeeIt) {
+    Box(*scene, "Ground", {0, -1.5f, 0}, {10, 1, 10}, "Ground");
+    MakeVolume();
+    GameObject* crate = Box(*scene, "crate", {0, -0.5f, 0}, {1, 1, 1});
+    RigidBody* rb = Body(crate, 5);
+    Steps(200);
+    ASSERT_TRUE(rb->IsSleeping());
+    log.clear();
+    Steps(3);
+    EXPECT_EQ(Count(log, "volume.Stay.crate"), 3);
+
+    scene->Find("Volume")->SetLayer(Layers::NameToLayer("Block"));  // re-pairs the volume
+    GameObject* late = Box(*scene, "Late", {0, -0.5f, 0}, {3, 3, 3}, "Default", true);
+    auto* l = late->AddComponent<TriggerLog>();
+    l->log = &log;
+    l->tag = "late";
+    Steps(2);
+    EXPECT_TRUE(rb->IsSleeping());
+    EXPECT_EQ(Count(log, "volume.Exit.crate"), 0);
+    EXPECT_EQ(Count(log, "volume.Stay.crate"), 5);
+    EXPECT_EQ(Count(log, "late.Enter.crate"), 1);
+    EXPECT_EQ(Count(log, "late.Stay.crate"), 1);
+}
