@@ -1,0 +1,252 @@
+#include "engine/platform/sdl_input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/platform/input.h"
+
+namespace engine {
+
+namespace {
+// Keys by physical position (scancodes), so WASD stays WASD on any layout.
+bool MapKey(SDL_Scancode sc, Key& out) {
+    switch (sc) {
+        case SDL_SCANCODE_LEFT:
+            out = Key::Left;
+            return true;
+        case SDL_SCANCODE_RIGHT:
+            out = Key::Right;
+            return true;
+        case SDL_SCANCODE_UP:
+            out = Key::Up;
+            return true;
+        case SDL_SCANCODE_DOWN:
+            out = Key::Down;
+            return true;
+        case SDL_SCANCODE_W:
+            out = Key::W;
+            return true;
+        case SDL_SCANCODE_A:
+            out = Key::A;
+            return true;
+        case SDL_SCANCODE_S:
+            out = Key::S;
+            return true;
+        case SDL_SCANCODE_D:
+            out = Key::D;
+            return true;
+        case SDL_SCANCODE_SPACE:
+            out = Key::Space;
+            return true;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            out = Key::Enter;
+            return true;
+        case SDL_SCANCODE_ESCAPE:
+            out = Key::Escape;
+            return true;
+        case SDL_SCANCODE_TAB:
+            out = Key::Tab;
+            return true;
+        case SDL_SCANCODE_F1:
+            out = Key::F1;
+            return true;
+        case SDL_SCANCODE_F2:
+            out = Key::F2;
+            return true;
+        case SDL_SCANCODE_F3:
+            out = Key::F3;
+            return true;
+        case SDL_SCANCODE_F11:
+            out = Key::F11;
+            return true;
+        case SDL_SCANCODE_Q:
+            out = Key::Q;
+            return true;
+        case SDL_SCANCODE_E:
+            out = Key::E;
+            return true;
+        case SDL_SCANCODE_R:
+            out = Key::R;
+            return true;
+        default:
+            break;
+    }
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) {
+        out = static_cast<Key>(static_cast<int>(Key::Num1) + (sc - SDL_SCANCODE_1));
+        return true;
+    }
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) {
+        out = static_cast<Key>(static_cast<int>(Key::Num1) + (sc - SDL_SCANCODE_KP_1));
+        return true;
+    }
+    return false;
+}
+
+int MouseButtonIndex(Uint8 b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
+    }
+}
+}  // namespace
+
+SdlInput::SdlInput() = default;
+
+SdlInput::~SdlInput() {
+    for (auto* c : controllers_) SDL_GameControllerClose(c);
+}
+
+void SdlInput::SetGeometry(const Vec2& windowPoints, const Vec2& drawablePixels) {
+    window_ = glm::max(windowPoints, Vec2(1));
+    drawable_ = glm::max(drawablePixels, Vec2(1));
+}
+
+Vec2 SdlInput::ToPixels(float x, float y) const {
+    const Vec2 scale = drawable_ / window_;
+    return {x * scale.x, drawable_.y - y * scale.y};
+}
+
+int SdlInput::AllocatePointerId() const {
+    for (int id = 0;; ++id) {
+        if (mouseDown_ && id == 0) continue;
+        bool used = false;
+        for (auto& f : fingers_) used = used || f.id == id;
+        if (!used) return id;
+    }
+}
+
+int SdlInput::activePointers() const {
+    return (mouseDown_ ? 1 : 0) + static_cast<int>(fingers_.size());
+}
+
+Vec2 SdlInput::StickFromAxes(int rawX, int rawY) {
+    Vec2 v(std::clamp(rawX / 32767.0f, -1.0f, 1.0f), std::clamp(-rawY / 32767.0f, -1.0f, 1.0f));
+    const float len = glm::length(v);
+    if (len <= kStickDeadZone) return {0, 0};
+    // Rescale so the stick leaves the dead zone at 0 rather than jumping to 0.2.
+    const float scaled = std::min(1.0f, (len - kStickDeadZone) / (1.0f - kStickDeadZone));
+    return v / len * scaled;
+}
+
+void SdlInput::UpdateStick() {
+    if (controllers_.empty()) {
+        Input::SetGamepad(false, {0, 0});
+        return;
+    }
+    SDL_GameController* c = controllers_.front();
+    Input::SetGamepad(true, StickFromAxes(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX),
+                                          SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY)));
+}
+
+bool SdlInput::Handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            // Touches come as finger events; SDL's mouse copies of them would double them.
+            if (e.button.which == SDL_TOUCH_MOUSEID) return true;
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            const Vec2 p = ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            Input::SetMousePosition(p);
+            const int b = MouseButtonIndex(e.button.button);
+            if (b < 0) return true;
+            buttons_[b] = down;
+            Input::SetMouseButton(b, down);
+            if (b == 0 && down != mouseDown_) {
+                mouseDown_ = down;  // the mouse is always pointer 0
+                Input::PushPointer({0, down ? PointerPhase::Down : PointerPhase::Up, p});
+            }
+            return true;
+        }
+        case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
+            const Vec2 p = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            Input::SetMousePosition(p);
+            if (mouseDown_) Input::PushPointer({0, PointerPhase::Drag, p});
+            return true;
+        }
+        case SDL_MOUSEWHEEL: {
+            float steps = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+            Input::AddScroll(steps);
+            return true;
+        }
+        case SDL_FINGERDOWN: {
+            const Vec2 p{e.tfinger.x * drawable_.x, (1.0f - e.tfinger.y) * drawable_.y};
+            const int id = AllocatePointerId();
+            fingers_.push_back({e.tfinger.fingerId, id});
+            Input::SetMousePosition(p);
+            Input::PushPointer({id, PointerPhase::Down, p});
+            return true;
+        }
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            auto it = std::find_if(fingers_.begin(), fingers_.end(),
+                                   [&](const Finger& f) { return f.finger == e.tfinger.fingerId; });
+            if (it == fingers_.end()) return true;  // went down before we listened
+            const Vec2 p{e.tfinger.x * drawable_.x, (1.0f - e.tfinger.y) * drawable_.y};
+            Input::SetMousePosition(p);
+            const bool up = e.type == SDL_FINGERUP;
+            Input::PushPointer({it->id, up ? PointerPhase::Up : PointerPhase::Drag, p});
+            if (up) fingers_.erase(it);
+            return true;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) return true;
+            Key k;
+            if (MapKey(e.key.keysym.scancode, k)) Input::SetKey(k, e.type == SDL_KEYDOWN);
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEADDED: {
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+                controllers_.push_back(c);
+                Log::Info("Game controller connected: {}", SDL_GameControllerName(c));
+            }
+            UpdateStick();
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto it =
+                std::find_if(controllers_.begin(), controllers_.end(), [&](SDL_GameController* c) {
+                    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) ==
+                           e.cdevice.which;
+                });
+            if (it != controllers_.end()) {
+                Log::Info("Game controller disconnected: {}", SDL_GameControllerName(*it));
+                SDL_GameControllerClose(*it);
+                controllers_.erase(it);
+            }
+            UpdateStick();
+            return true;
+        }
+        case SDL_CONTROLLERAXISMOTION:
+            UpdateStick();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void SdlInput::ReleaseAll() {
+    const Vec2 last = Input::mousePosition();
+    if (mouseDown_) Input::PushPointer({0, PointerPhase::Up, last});
+    mouseDown_ = false;
+    for (auto& f : fingers_) Input::PushPointer({f.id, PointerPhase::Up, last});
+    fingers_.clear();
+    for (int b = 0; b < 3; ++b)
+        if (buttons_[b]) Input::SetMouseButton(b, false);
+    buttons_ = {};
+    for (int k = 0; k < static_cast<int>(Key::Count); ++k)
+        if (Input::GetKey(static_cast<Key>(k))) Input::SetKey(static_cast<Key>(k), false);
+    if (!controllers_.empty()) Input::SetGamepad(true, {0, 0});
+}
+
+}  // namespace engine
