@@ -1,8 +1,11 @@
 #pragma once
 // Colliders: the solid or trigger shapes an object has in its runtime's physics
 // world. A collider on an object with an enabled RigidBody moves with that body;
-// one without a body is level geometry ("static") that follows its object's
-// transform when the transform changes.
+// one without a body is level geometry ("static"). A static collider whose
+// transform changes after its first physics step becomes a mover from then on:
+// it follows its transform, pushes bodies like a kinematic one and meets other
+// static colliders' trigger volumes. Colliders on child objects are their own
+// pieces; they are not merged into a parent's body.
 //
 // A collider is in the world while it is enabled on an active object of a loaded
 // scene. Disabling or destroying it takes it out at once, and every trigger pair

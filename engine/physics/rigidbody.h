@@ -7,7 +7,8 @@
 // velocity is kept).
 // Kinematic: forces and contacts do not move it; it follows its object's
 // transform (or MovePosition / MoveRotation) and pushes dynamic bodies out of
-// its way with the velocity of that motion.
+// its way with the velocity of that motion. A jump of more than 1 m or 1 radian
+// in one step counts as a teleport and carries no velocity.
 //
 // The body's shape is the union of the enabled, non-trigger Box, Sphere and
 // Capsule colliders on its own object; trigger colliders there ride along. The
