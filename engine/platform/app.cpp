@@ -1,5 +1,6 @@
 #include "engine/platform/app.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -11,7 +12,10 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
+#include "engine/gpu/gpu_context.h"
 #include "engine/platform/input.h"
+#include "engine/platform/screenshot.h"
+#include "engine/platform/window.h"
 
 namespace engine {
 
@@ -177,6 +181,19 @@ bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
     return true;
 }
 
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Saves the last frame when asked to; a failed screenshot fails the run.
+bool TakeScreenshot(const AppArgs& args) {
+    if (args.screenshot.empty()) return true;
+    std::string error;
+    if (!SaveScreenshot(args.screenshot, error)) return false;
+    Log::Info("Screenshot written to {}", args.screenshot);
+    return true;
+}
+}  // namespace
+
 int RunApp(const AppArgs& argsIn, const AppHooks& hooks) {
     AppArgs args = argsIn;
     std::string error;
@@ -193,15 +210,10 @@ int RunApp(const AppArgs& argsIn, const AppHooks& hooks) {
     std::vector<ScriptedInput> script;
     if (!args.inputFile.empty() && !LoadScriptedInput(args.inputFile, script, error)) {
         Log::Error("{}", error);
+        Log::CloseFile();
         return 1;
     }
-
-    if (!args.headless) {
-        // The windowed back end joins here; until then the same game runs headless.
-        Log::Info("No window back end in this build: running the game headless");
-        args.headless = true;
-    }
-    if (args.frames < 0) args.frames = 600;
+    if (args.headless && args.frames < 0) args.frames = 600;
 
     RuntimeDef def;
     def.headless = args.headless;
@@ -210,16 +222,80 @@ int RunApp(const AppArgs& argsIn, const AppHooks& hooks) {
     {
         Runtime rt(def);
         Input::SetScreenSize({static_cast<float>(args.width), static_cast<float>(args.height)});
-        if (hooks.start && !hooks.start(args, error)) {
+
+        // The graphics come up before the game so that its first frame can draw.
+        std::unique_ptr<Window> window;
+        std::unique_ptr<GpuContext> offscreen;
+        GpuFailure failure = GpuFailure::None;
+        if (!args.headless) {
+            WindowDef wd;
+            wd.width = args.width;
+            wd.height = args.height;
+            window = Window::Create(wd, error, &failure);
+            if (!window) {
+                Log::Error("The game window cannot be opened: {}{}", error,
+                           failure == GpuFailure::NoContext
+                               ? " (run with --headless where there is no display)"
+                               : "");
+                code = ExitCodeFor(failure);
+            } else {
+                Input::SetScreenSize(window->drawableSize());
+            }
+        } else if (!args.screenshot.empty()) {
+            GpuContextDef gd;
+            gd.width = args.width;
+            gd.height = args.height;
+            offscreen = GpuContext::Create(gd, error, &failure);
+            if (!offscreen) code = ExitCodeFor(failure);
+        }
+
+        if (code == 0 && hooks.start && !hooks.start(args, error)) {
             Log::Error("The game cannot start: {}", error);
             code = 1;
-        } else {
+        }
+        if (code == 0) {
             size_t next = 0;
-            for (int frame = 1; frame <= args.frames; ++frame) {
-                Input::NewFrame();
+            auto feedScript = [&](int frame) {
                 while (next < script.size() && script[next].frame <= frame) script[next++].apply();
-                rt.Step(args.dt);
-                if (hooks.afterFrame && !hooks.afterFrame()) break;
+            };
+            if (!window) {
+                for (int frame = 1; frame <= args.frames; ++frame) {
+                    Input::NewFrame();
+                    feedScript(frame);
+                    rt.Step(args.dt);
+                    if (hooks.afterFrame && !hooks.afterFrame()) break;
+                }
+                if (!TakeScreenshot(args)) code = 1;
+            } else {
+                auto last = Clock::now();
+                for (int frame = 1; args.frames < 0 || frame <= args.frames;) {
+                    if (!window->PollEvents()) break;
+                    if (window->paused()) {
+                        // Frames are held while minimised or unfocused; the clock must not jump
+                        // after.
+                        window->WaitEvent(100);
+                        last = Clock::now();
+                        continue;
+                    }
+                    feedScript(frame);
+                    const auto now = Clock::now();
+                    // A long stall (a debugger, a slow load) plays on as one tenth of a second.
+                    const float dt =
+                        std::min(0.1f, std::chrono::duration<float>(now - last).count());
+                    last = now;
+                    rt.Step(dt > 0 ? dt : 1.0f / 60);
+                    const bool lastFrame = args.frames >= 0 && frame == args.frames;
+                    if (lastFrame && !TakeScreenshot(args)) code = 1;
+                    window->Present();
+                    if (hooks.afterFrame && !hooks.afterFrame()) break;
+                    ++frame;
+                    const int fps = Application::targetFrameRate();
+                    if (!window->vsync() && fps > 0) {
+                        const auto due = now + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(1.0 / fps));
+                        std::this_thread::sleep_until(due);
+                    }
+                }
             }
         }
         if (hooks.finish) hooks.finish();
