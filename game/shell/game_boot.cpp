@@ -5,12 +5,19 @@
 
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
+#include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
 #include "engine/core/reflect.h"
+#include "engine/nav/nav_types.h"
+#include "engine/particles/particle_types.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render_types.h"
 #include "engine/serial/content.h"
 #include "engine/serial/scene_file.h"
 #include "engine/store/player_prefs.h"
 #include "engine/store/sqlite_preference_store.h"
 #include "game/analytics/analytics_services.h"
+#include "game/audio/audio_types.h"
 #include "game/shell/hub_script.h"
 #include "game/shell/load_screen.h"
 #include "game/shell/main_script.h"
@@ -34,6 +41,15 @@ bool IsShellScene(const std::string& name) {
 }  // namespace
 
 void RegisterGameTypes() {
+    // The engine's own components first: scenes name them too.
+    engine::Physics::RegisterTypes();
+    engine::RegisterNavTypes();
+    engine::RegisterRenderTypes();
+    engine::RegisterAnimationTypes();
+    engine::RegisterParticleTypes();
+    engine::RegisterAudioTypes();
+    game::RegisterAudioTypes();
+
     using engine::TypeRegistry;
     TypeRegistry::Register<MainScript>("MainScript");
     TypeRegistry::Register<MainUI>("MainUI");
