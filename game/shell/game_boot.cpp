@@ -18,6 +18,7 @@
 #include "engine/store/sqlite_preference_store.h"
 #include "game/analytics/analytics_services.h"
 #include "game/audio/audio_types.h"
+#include "game/characters/character_types.h"
 #include "game/shell/hub_script.h"
 #include "game/shell/load_screen.h"
 #include "game/shell/main_script.h"
@@ -55,6 +56,7 @@ void RegisterGameTypes() {
     TypeRegistry::Register<MainUI>("MainUI");
     TypeRegistry::Register<LoadScreen>("LoadScreen");
     TypeRegistry::Register<HubScript>("HubScript");
+    RegisterCharacterTypes();
 }
 
 bool StartGame(const engine::AppArgs& args, std::string& error) {

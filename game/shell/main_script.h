@@ -11,11 +11,13 @@
 namespace game {
 
 class MainUI;
+class SkinStorage;
 
 class MainScript : public engine::Component {
   public:
     static engine::Ref<MainScript> Instance;
 
+    engine::Ref<SkinStorage> skinStorage;  // the skin list; authored
     int LevelsCount = 5;  // [Limit: >= 1] levels in the loop
     engine::Ref<MainUI> UI;
     float PlayTime =

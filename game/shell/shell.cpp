@@ -7,6 +7,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
 #include "game/analytics/analytics_helper.h"
+#include "game/characters/skin_storage.h"
 #include "game/audio/sound_manager.h"
 #include "game/save/sdata.h"
 #include "game/shell/hub_script.h"
@@ -100,6 +101,7 @@ void SceneLoader::SceneLoaded(engine::Scene* scene, engine::LoadSceneMode) {
 engine::Ref<MainScript> MainScript::Instance;
 
 void MainScript::Reflect(engine::Reflector& r) {
+    r.Field("skinStorage", skinStorage);
     r.Field("LevelsCount", LevelsCount);
     r.Field("UI", UI);
     r.Field("PlayTime", PlayTime);

@@ -1,0 +1,66 @@
+#include "game/characters/follower.h"
+
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "game/characters/player.h"
+#include "game/characters/rotate_to.h"
+#include "game/world/game_script.h"
+#include "game/world/room.h"
+
+namespace game {
+
+namespace {
+constexpr float kFollowDistance = 3.0f;
+}  // namespace
+
+void Follower::Awake() {
+    _agent = gameObject()->GetComponent<Agent>();
+    if (!_agent) engine::Log::Error("The follower '{}' has no Agent; it cannot follow", name());
+}
+
+void Follower::Start() {
+    Player* player = Player::Instance.Get();
+    if (_agent) _agent->CurrentRoom = player ? player->CurrentRoom : nullptr;
+    if (player) {
+        player->OnChangeRoom.Add(this, &Follower::PlayerChangedRoom);
+        listening_ = player;
+    }
+    StartRoutine(C_Follow());
+}
+
+void Follower::OnDestroy() {
+    if (Player* player = listening_.Get())
+        player->OnChangeRoom.Remove(this, &Follower::PlayerChangedRoom);
+    listening_.Reset();
+}
+
+void Follower::PlayerChangedRoom(Room* newRoom) {
+    _roomsQueue.emplace_back(newRoom);
+}
+
+engine::Routine Follower::C_Follow() {
+    for (;;) {
+        GameScript* level = GameScript::Instance.Get();
+        if (!level || !level->IsPlaying) co_return;
+        Player* player = Player::Instance.Get();
+        if (!player || !_agent) {
+            engine::Log::Warning("The follower '{}' has no player to follow", name());
+            co_return;
+        }
+        const engine::Vec3 target = player->transform().position();
+        const float d = glm::distance(target, transform().position());
+        _agent->SetSpeed(d > distOfRun ? MoveType::Run : MoveType::Walk);
+        co_await _agent->MoveToTarget(target, kFollowDistance);
+        co_await engine::NextFrame{};
+    }
+}
+
+void Follower::RotateTo(const engine::Vec3& target) {
+    game::RotateTo(transform(), target);
+}
+
+void Follower::Reflect(engine::Reflector& r) {
+    r.Field("distOfRun", distOfRun);
+}
+
+}  // namespace game

@@ -1,0 +1,113 @@
+#include "game/characters/zorelle.h"
+
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "game/characters/player.h"
+#include "game/characters/rotate_to.h"
+#include "game/world/game_script.h"
+#include "game/world/room.h"
+
+namespace game {
+
+void Zorelle::Awake() {
+    _agent = gameObject()->GetComponent<Agent>();
+    if (!_agent) engine::Log::Error("Zorelle '{}' has no Agent; she cannot follow", name());
+}
+
+void Zorelle::Start() {
+    Player* player = Player::Instance.Get();
+    if (_agent) _agent->CurrentRoom = player ? player->CurrentRoom : nullptr;
+    if (player) {
+        player->OnChangeRoom.Add(this, &Zorelle::PlayerChangedRoom);
+        listening_ = player;
+    }
+    // The rig builds its sway chain when it wakes, after the content was read,
+    // so an unset reference is found on the model.
+    if (!dynamicBone) dynamicBone = gameObject()->GetComponentInChildren<engine::SpringBone>(true);
+    if (dynamicBone) dynamicBone->SetEnabled(false);
+    if (!ItFollow) ItFollow = StartRoutine(C_Follow());
+}
+
+void Zorelle::Update() {
+    PlayRunEff();
+}
+
+void Zorelle::OnDestroy() {
+    if (Player* player = listening_.Get())
+        player->OnChangeRoom.Remove(this, &Zorelle::PlayerChangedRoom);
+    listening_.Reset();
+}
+
+void Zorelle::PlayerChangedRoom(Room* newRoom) {
+    _roomsQueue.emplace_back(newRoom);
+}
+
+engine::Routine Zorelle::C_Follow() {
+    for (;;) {
+        GameScript* level = GameScript::Instance.Get();
+        if (!level || !level->IsPlaying) co_return;
+        Player* player = Player::Instance.Get();
+        if (!player || !_agent) {
+            engine::Log::Warning("Zorelle '{}' has no player to follow", name());
+            co_return;
+        }
+        const engine::Vec3 target = player->transform().position();
+        const float d = glm::distance(target, transform().position());
+        _agent->SetSpeed(d > distOfRun ? MoveType::Run : MoveType::Walk);
+        co_await _agent->MoveToTarget(target, kFollowDistance);
+        co_await engine::NextFrame{};
+    }
+}
+
+void Zorelle::PlayRunEff() {
+    const bool moving = _agent && _agent->moveType != MoveType::None;
+    for (const auto& ref : runEff) {
+        engine::ParticleSystem* fx = ref.Get();
+        if (!fx) continue;
+        if (moving && !fx->isPlaying())
+            fx->Play();
+        else if (!moving && fx->isPlaying())
+            fx->Stop();
+    }
+}
+
+void Zorelle::RotateTo(const engine::Vec3& target) {
+    game::RotateTo(transform(), target);
+}
+
+void Zorelle::MoveToFinish(engine::GameObject* target) {
+    StopRoutine(ItFollow);
+    if (_agent) _agent->StopMove();
+    StartRoutine(DoFinish(target));
+}
+
+engine::Routine Zorelle::DoFinish(engine::Ref<engine::GameObject> target) {
+    if (!_agent) co_return;
+    _agent->SetSpeed(MoveType::Run);
+    if (!target) {
+        engine::Log::Warning("Zorelle '{}' was sent to no finish point", name());
+        co_return;
+    }
+    co_await _agent->MoveToTarget(target->transform().position(), kFollowDistance);
+    if (Stickmen* rig = GetStickmen()) rig->SetState(StickmanState::Dance);
+}
+
+void Zorelle::StopMove() {
+    if (_agent) _agent->StopMove();
+}
+
+Stickmen* Zorelle::GetStickmen() const {
+    return _agent ? _agent->stickmen.Get() : nullptr;
+}
+
+void Zorelle::Reflect(engine::Reflector& r) {
+    r.Field("distOfRun", distOfRun);
+    r.Field("dynamicBone", dynamicBone);
+    r.Field("camPos", camPos);
+    r.Field("runEff", runEff);
+    r.Field("Gotcha", Gotcha);
+    r.Field("IsCatch", IsCatch);
+    r.Field("dps", dps);
+}
+
+}  // namespace game
