@@ -8,7 +8,6 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
-#include "engine/core/time.h"
 #include "engine/nav/nav_mesh_impl.h"
 #include "engine/nav/nav_service.h"
 #include "engine/nav/nav_types.h"
@@ -52,11 +51,10 @@ bool NavMeshAgent::CalculatePath(const Vec3& target, NavMeshPath& path) {
     NavService& svc = NavService::Get();
     if (!svc.mesh()) return false;
     if (!cache_) cache_ = std::make_unique<NavPolyPath>();
-    cacheFrame_ = -1;
+    cacheRevision_ = 0;
     if (!svc.AgentPath(*this, target, *cache_) || !svc.mesh_->impl().StraightPath(*cache_, path))
         return false;
     cacheTarget_ = target;
-    cacheFrame_ = Time::frameCount();
     cacheRevision_ = svc.revision_;
     return cache_->complete;
 }
@@ -71,8 +69,7 @@ bool NavMeshAgent::SetDestination(const Vec3& target) {
         warnedOffMesh_ = true;
         return false;
     }
-    const bool cached = cache_ && cacheFrame_ == Time::frameCount() &&
-                        cacheRevision_ == svc.revision_ && cacheTarget_ == target;
+    const bool cached = cache_ && cacheRevision_ == svc.revision_ && cacheTarget_ == target;
     NavPolyPath fresh;
     const NavPolyPath* pp = cached ? cache_.get() : &fresh;
     if (!cached && !svc.AgentPath(*this, target, fresh)) return false;

@@ -9,8 +9,13 @@
 // runtime's nav service (on the mesh once there is one and it stands on it);
 // disabling it takes it out and forgets its path.
 //
-// Paths are searched by the crowd over the next frames; the agent walks as soon
-// as the first part is known (pathPending() until then).
+// SetDestination plans the whole path at once, so the agent walks from the next
+// crowd step on. When the mesh changes under a path (an obstacle carves) the
+// crowd plans it again over the next frames: pathPending() until then.
+//
+// The object may carry a collider and a kinematic RigidBody: the body follows
+// the agent and pushes what it walks into (a free door). A dynamic body would
+// fight the agent for the transform.
 
 #include <cstdint>
 #include <memory>
@@ -108,11 +113,11 @@ class NavMeshAgent : public Component {
     bool warnedOffMesh_ = false;
     float appliedMaxSpeed_ = -1;  // crowd parameters as last sent
     bool paramsDirty_ = true;
-    // The last CalculatePath, reused by a SetDestination to the same target in
-    // the same frame (the usual "if a path exists, go there").
+    // The last CalculatePath, reused by a SetDestination to the same target
+    // before anything moved or the mesh changed (the usual "if a path exists,
+    // go there").
     std::unique_ptr<NavPolyPath> cache_;
     Vec3 cacheTarget_{0, 0, 0};
-    int cacheFrame_ = -1;
     uint64_t cacheRevision_ = 0;
 };
 

@@ -64,7 +64,7 @@ NavService::NavService() : runtime_(&Runtime::Current()) {
 
 NavService::~NavService() {
     runtime_->RemoveSystem(system_);
-    dtFreeCrowd(crowd_);
+    if (crowd_) dtFreeCrowd(crowd_);
 }
 
 NavService& NavService::Get() {
@@ -120,7 +120,7 @@ void NavService::RemoveSurface(NavMeshSurface* s) {
     if (it == surfaces_.end()) return;
     const bool wasActive = it == surfaces_.begin();
     surfaces_.erase(it);
-    if (s == meshSurface_) DropMesh();
+    if (s == meshSurface_) DropMesh(false);
     if (wasActive) dirty_ = !surfaces_.empty();
 }
 
@@ -129,7 +129,8 @@ void NavService::SurfaceChanged(NavMeshSurface* s) {
 }
 
 bool NavService::BuildNow(NavMeshSurface* s) {
-    DropMesh();
+    // A rebuild keeps where agents were going: they plan again on the new mesh.
+    DropMesh(s != nullptr);
     dirty_ = false;
     if (!s) return false;
     NavGeometry geometry;
@@ -139,17 +140,19 @@ bool NavService::BuildNow(NavMeshSurface* s) {
     if (!mesh_) {
         Log::Error("NavMeshSurface on '{}': no nav mesh from {} triangles of its scene", s->name(),
                    geometry.triangleCount());
+        for (NavMeshAgent* a : agents_) a->hasPath_ = false;
         return false;
     }
     crowd_ = dtAllocCrowd();
     if (!crowd_ || !crowd_->init(kMaxCrowd, std::max(1.0f, 2 * s->settings().agentRadius),
                                  mesh_->impl().navMesh)) {
         Log::Error("NavMeshSurface on '{}': the crowd could not be set up", s->name());
-        DropMesh();
+        DropMesh(false);
         return false;
     }
-    // One avoidance setting for every agent: adaptive sampling of medium depth,
-    // good enough for a dozen agents and well inside the frame budget.
+    // One avoidance setting for every agent: adaptive sampling, 7 directions,
+    // 2 rings, 3 refinements (Detour's "good" preset); a dozen agents stay well
+    // inside the frame budget.
     dtObstacleAvoidanceParams avoid{};
     avoid.velBias = 0.5f;
     avoid.weightDesVel = 2.0f;
@@ -171,17 +174,17 @@ bool NavService::BuildNow(NavMeshSurface* s) {
     return true;
 }
 
-void NavService::DropMesh() {
+void NavService::DropMesh(bool keepPaths) {
     for (NavMeshAgent* a : agents_) {
         a->crowdIndex_ = -1;
-        a->hasPath_ = false;
+        if (!keepPaths) a->hasPath_ = false;
         a->triedVersion_ = ~0u;
     }
     for (NavMeshObstacle* o : obstacles_) {
         o->carveId_ = 0;
         o->standIn_ = -1;
     }
-    dtFreeCrowd(crowd_);
+    if (crowd_) dtFreeCrowd(crowd_);
     crowd_ = nullptr;
     mesh_.reset();
     meshSurface_ = nullptr;
@@ -455,6 +458,7 @@ void NavService::Step() {
     }
     const float dt = Time::deltaTime();
     if (dt > 0) {
+        ++revision_;
         const int steps = static_cast<int>(std::ceil(dt / kMaxSubStep));
         for (int i = 0; i < steps; ++i) {
             crowd_->update(dt / static_cast<float>(steps), nullptr);

@@ -73,7 +73,7 @@ class NavService : public Runtime::Service {
     void ObstacleChanged(NavMeshObstacle* o);
 
     void Step();
-    void DropMesh();
+    void DropMesh(bool keepPaths);
     void PlaceAgent(NavMeshAgent& a, const Vec3& position);
     void UnplaceAgent(NavMeshAgent& a);
     bool AgentPath(NavMeshAgent& a, const Vec3& target, NavPolyPath& out);
@@ -93,7 +93,7 @@ class NavService : public Runtime::Service {
     std::unique_ptr<NavMesh> mesh_;
     NavMeshSurface* meshSurface_ = nullptr;  // the surface mesh_ was built from
     bool dirty_ = false;                     // the active surface wants a (re)build
-    uint64_t revision_ = 1;                  // bumped whenever polygons change
+    uint64_t revision_ = 1;                  // bumped whenever polygons change or agents move
     dtCrowd* crowd_ = nullptr;
 };
 

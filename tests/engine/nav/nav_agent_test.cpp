@@ -302,6 +302,20 @@ TEST_F(NavWorld, DisablingTheSurfaceDropsTheMeshAndEnablingItBuildsItAgain) {
     EXPECT_TRUE(a->CalculatePath(navtest::RoomBCenter(), path));
 }
 
+TEST_F(NavWorld, NewSurfaceSettingsRebuildTheMeshAndAgentsWalkOn) {
+    NavMeshAgent* a = Agent("Walker", {2, 0, 9});
+    ASSERT_TRUE(a->SetDestination({18, 0, 9}));
+    Steps(30);
+    NavMeshBuildSettings wider = surface->settings();
+    wider.agentRadius = 0.75f;
+    surface->SetSettings(wider);
+    Steps(1);
+    EXPECT_EQ(surface->navMesh()->settings().agentRadius, 0.75f);
+    EXPECT_TRUE(a->hasPath());
+    WalkUntilArrived(a);
+    EXPECT_LT(Flat(a->transform().position(), {18, 0, 9}), 0.3f);
+}
+
 TEST_F(NavWorld, NonCarvingObstacleLeavesPathsAloneButAgentsWalkAroundIt) {
     GameObject* o = scene->CreateObject("Barrel");
     o->transform().SetPosition({5, 0.5f, 5});
