@@ -1,0 +1,75 @@
+#pragma once
+// The level's follow camera, on the camera's rig object. It trails `target` at a
+// fixed offset with critically damped smoothing (position only: the rotation
+// stays as authored) and can be taken away for a while:
+//
+//   - ShowOtherTarget(point, s): the point is framed as the player would be, for
+//     s seconds of game time (a monster spotting the pair: 1 s; a catch: 20 s);
+//   - ShowMonsterInRoom(head, s): the showcase stage's close-up; the camera
+//     closes in on head + Roomoffset_ and sits there exactly from 1 s on;
+//   - ShowZorelle(): the win; the field of view becomes 50 at once and the
+//     camera glides in 1 s to the companion's framing point and stays with it
+//     for the rest of the scene.
+//
+// Only one of the first two runs at a time (a call during a running cut-away is
+// ignored); ShowZorelle starts even on top of one. Nothing is restored after a
+// cut-away: the follow resumes from wherever the camera stands, with the same
+// smoothing state.
+
+#include <optional>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/render/camera.h"
+
+namespace game {
+
+class GameCamera : public engine::Component {
+  public:
+    engine::Ref<engine::GameObject> target;  // followed; may be empty (no follow)
+    engine::Ref<engine::Camera> realCamera;  // the camera whose view is shown; authored
+    float smoothTime = 0.25f;           // [Units: s] [Limit: > 0] time to close most of the gap
+    float maxSpeed = 15;                // [Units: m/s] cap of the smoothing
+    engine::Vec3 _velocity{0, 0, 0};    // smoothing state, shared by follow and showOther
+    engine::Vec3 _offset{0, 0, 0};      // camera position - target position
+    engine::Vec3 Roomoffset_{0, 0, 0};  // "_Roomoffset": camera - head point in a close-up
+    bool showOtherTarget = false;       // a cut-away runs; the follow waits
+
+    engine::Camera* Camera() const { return realCamera.Get(); }
+    engine::GameObject* Target() const { return target.Get(); }
+
+    // `newTarget` is followed from now on (may be nullptr); with an offset, the
+    // offset is replaced, else the old one stays.
+    void SetTarget(engine::GameObject* newTarget,
+                   std::optional<engine::Vec3> offset = std::nullopt);
+    // Frames `otherTarget` (world point) for `duration` game seconds; ignored
+    // while a cut-away runs.
+    void ShowOtherTarget(const engine::Vec3& otherTarget, float duration);
+    // The showcase close-up on `otherTarget` for `duration` game seconds; ignored
+    // while a cut-away runs or when `otherTarget` is nullptr.
+    void ShowMonsterInRoom(engine::GameObject* otherTarget, float duration);
+    // The win framing; starts even while a cut-away runs.
+    void ShowZorelle();
+
+    // The cut-away routines. Callers that start one themselves (the exit door
+    // starts showZorelle) set showOtherTarget first.
+    engine::Routine showOther(engine::Vec3 otherTarget, float duration);
+    engine::Routine showMonsterInRoom(engine::Ref<engine::GameObject> otherTarget, float duration);
+    // Frames the companion of the level controller (its camPos). Logs an error
+    // and ends when there is no controller, companion or framing point.
+    engine::Routine showZorelle();
+
+    void Reflect(engine::Reflector& r) override;
+    // The authored placement relative to `target` becomes the follow offset.
+    void Awake() override;
+    void LateUpdate() override;  // the follow
+
+  private:
+    // One smoothing step of the rig towards `goal` with the shared velocity.
+    void StepTowards(const engine::Vec3& goal, float dt);
+};
+
+}  // namespace game

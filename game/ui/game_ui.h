@@ -1,0 +1,60 @@
+#pragma once
+// The level's interface root: the level title ("LEVEL5", "TUTORIAL" for level 0
+// or below), the start overlay with its play and shop buttons, the full-screen
+// flash a monster's sighting sets off, and the pieces the level controller and
+// the pick-ups reach through it (the key and coin display, the mini-map frame,
+// the scream overlay's object, the tutorial text).
+//
+// The flash: FlashCount + 1 red pulses (0.7 s to redcolor and 0.7 s back to
+// the resting colour each), then 0.5 s to alpha 0: 6.1 s with FlashCount 3. A
+// flash asked for while one runs is ignored.
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+
+namespace engine::ui {
+class Button;
+class Canvas;
+class Image;
+class Text;
+}  // namespace engine::ui
+
+namespace game {
+
+class MiniMapUI;
+class OtherItemsUI;
+
+class GameUI : public engine::Component {
+  public:
+    engine::Ref<engine::ui::Text> _currentLevelText;  // the level title
+    engine::Ref<engine::GameObject> screamUI;         // the scream overlay's object
+    engine::Ref<MiniMapUI> miniMapUI;
+    engine::Ref<OtherItemsUI> otherItemsUI;
+    engine::Ref<engine::ui::Image> smoothScreen;         // the full-screen flash image
+    int FlashCount = 3;                                  // [Limit: >= 0] pulses after the first
+    engine::Color redcolor{0.85f, 0.05f, 0.05f, 0.45f};  // the flash's colour
+    engine::Ref<engine::GameObject> Container;           // the start overlay
+    engine::Ref<engine::ui::Button> play;
+    engine::Ref<engine::ui::Button> shop;
+    engine::Ref<engine::GameObject> TutorText;    // shown and hidden by tutorial triggers
+    engine::Ref<engine::ui::Canvas> Canvas;       // the level's interface canvas
+    engine::Color smoothScreenColor{0, 0, 0, 0};  // the flash image's resting colour
+    int curCountFlash = 0;                        // pulses done in the running flash
+    bool isFlashing = false;
+
+    // Starts the flash unless one runs.
+    void PlayFlashScreen();
+    // Hides the start overlay. The level already runs behind it.
+    void TapToPlay();
+    // One red pulse; the flash's last pulse fades the image out.
+    void FlashSmoothScreen();
+
+    void Reflect(engine::Reflector& r) override;
+    // Shows the level title, keeps the flash image's resting colour and wires
+    // the play and shop buttons (the shop opens the hub through the shell).
+    void Awake() override;
+};
+
+}  // namespace game

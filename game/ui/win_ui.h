@@ -1,0 +1,37 @@
+#pragma once
+// The win screen of the shell: the stars, the coin reward, and two buttons:
+// next (finishes the level as won and loads the next one) and shop (counts the
+// level up and opens the hub). Every Show prepares the buttons anew, so each
+// press acts once however often the screen was shown.
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+
+namespace engine::ui {
+class Button;
+}  // namespace engine::ui
+
+namespace game {
+
+class CoinEffect;
+class StarsUI;
+
+class WinUI : public engine::Component {
+  public:
+    engine::Ref<engine::GameObject> Container;  // the screen, shown and hidden as a whole
+    engine::Ref<engine::ui::Button> NextButton;
+    engine::Ref<engine::ui::Button> openShopButton;
+    engine::Ref<StarsUI> starsUI;
+    engine::Ref<CoinEffect> coinEffect;
+
+    void Show();  // shows Container and prepares the buttons
+    // Hides Container; a reward cut short pays its remaining coins at once.
+    void Hide();
+    void GiveStars(int s);  // starts the reward for s stars
+    void PrepareButtons();
+
+    void Reflect(engine::Reflector& r) override;
+};
+
+}  // namespace game
