@@ -2,6 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/legacy_animation.h"
+#include "engine/anim/rig_builder.h"
 #include "engine/anim/skeleton.h"
 #include "engine/anim/spring_bone.h"
 #include "engine/core/reflect.h"
@@ -16,6 +17,7 @@ void RegisterAnimationTypes() {
     TypeRegistry::Register<Skeleton>("Skeleton");
     TypeRegistry::Register<LegacyAnimation>("LegacyAnimation");
     TypeRegistry::Register<SpringBone>("SpringBone");
+    TypeRegistry::Register<StickFigure>("StickFigure");
 }
 
 }  // namespace engine

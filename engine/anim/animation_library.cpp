@@ -49,6 +49,7 @@ typename M::mapped_type Find(const M& m, std::string_view name) {
 
 template <class M>
 std::vector<std::string> Names(const M& m) {
+    LoadContentOnce();
     std::vector<std::string> out;
     for (auto& [k, v] : m) out.push_back(k);
     return out;

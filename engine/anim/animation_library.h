@@ -1,8 +1,9 @@
 #pragma once
 // The process's animation assets by name: clips, animator controllers and rig
 // definitions. Scene files name them ("controller": "Stickman"), so they are
-// found here. The first lookup that misses loads <content root>/anim (once per
-// root, see engine/serial/content.h); tests may add their own. Adding a name
+// found here. The first lookup that misses, or the first listing, loads
+// <content root>/anim (once per root, see engine/serial/content.h); tests may
+// add their own. Adding a name
 // that exists replaces the entry. Main thread.
 
 #include <memory>

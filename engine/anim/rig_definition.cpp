@@ -77,7 +77,7 @@ bool ParseShape(const std::string& s, RigShape& out) {
     return true;
 }
 
-bool ParseFigure(const Json& j, StickFigure& f, std::string& error) {
+bool ParseFigure(const Json& j, StickFigureProportions& f, std::string& error) {
     if (!j.is_object()) {
         error = "'figure' is an object of proportions";
         return false;
@@ -191,7 +191,7 @@ bool ParseSpring(const Json& j, RigSpring& s, std::string& error) {
 
 }  // namespace
 
-void RigDefinition::AddStickFigure(const StickFigure& f) {
+void RigDefinition::AddStickFigure(const StickFigureProportions& f) {
     const float ankle = f.limbRadius * 1.2f;
     const float hipHeight = f.upperLeg + f.lowerLeg + ankle;
     const float spineUp = 0.12f * f.torso, chestUp = 0.42f * f.torso;
@@ -266,7 +266,7 @@ std::shared_ptr<RigDefinition> ParseRig(const Json& j, std::string& error) {
         return nullptr;
     }
     if (auto f = j.find("figure"); f != j.end()) {
-        StickFigure fig;
+        StickFigureProportions fig;
         if (!ParseFigure(*f, fig, error)) return nullptr;
         rig->AddStickFigure(fig);
     }

@@ -66,7 +66,7 @@ struct RigSpring {
 };
 
 // Proportions of the standard stick figure. [Units: m] unless noted.
-struct StickFigure {
+struct StickFigureProportions {
     float upperLeg = 0.45f, lowerLeg = 0.45f;
     float hipWidth = 0.2f;
     float torso = 0.55f;  // hips to shoulders
@@ -97,7 +97,7 @@ class RigDefinition {
 
     int FindBone(std::string_view bone) const;  // -1 when there is none
     // Adds the stick figure's bones and visuals.
-    void AddStickFigure(const StickFigure& figure);
+    void AddStickFigure(const StickFigureProportions& figure);
 };
 
 // Builds a rig from its content form; nullptr and `error` when malformed.

@@ -4,6 +4,8 @@
 
 #include "engine/core/time.h"
 #include "engine/particles/particle_system.h"
+#include "engine/particles/particle_system_renderer.h"
+#include "engine/render/camera.h"
 
 namespace engine {
 
@@ -36,14 +38,14 @@ void ParticleService::Remove(ParticleSystem* s) {
         if (e == s) e = nullptr;
 }
 
-int ParticleService::AddAfterStep(std::function<void()> fn) {
-    after_.emplace_back(nextId_, std::move(fn));
-    return nextId_++;
+void ParticleService::Add(ParticleSystemRenderer* r) {
+    if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end())
+        renderers_.push_back(r);
 }
 
-void ParticleService::RemoveAfterStep(int id) {
-    for (auto& [i, fn] : after_)
-        if (i == id) fn = nullptr;
+void ParticleService::Remove(ParticleSystemRenderer* r) {
+    for (auto& e : renderers_)
+        if (e == r) e = nullptr;
 }
 
 void ParticleService::Step() {
@@ -54,9 +56,13 @@ void ParticleService::Step() {
         s->Simulate(s->settings().useUnscaledTime ? real : scaled);
     }
     std::erase(systems_, nullptr);
-    for (size_t i = 0; i < after_.size(); ++i)
-        if (after_[i].second) after_[i].second();
-    std::erase_if(after_, [](const auto& e) { return !e.second; });
+    if (renderers_.empty()) return;
+    const Camera* camera = Camera::main();
+    for (size_t i = 0; i < renderers_.size(); ++i) {
+        ParticleSystemRenderer* r = renderers_[i];
+        if (r && r->isActiveAndEnabled()) r->BuildMesh(camera);
+    }
+    std::erase(renderers_, nullptr);
 }
 
 }  // namespace engine

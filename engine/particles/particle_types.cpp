@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/particles/particle_system.h"
+#include "engine/particles/particle_system_renderer.h"
 
 namespace engine {
 
@@ -10,6 +11,7 @@ void RegisterParticleTypes() {
     if (done) return;
     done = true;
     TypeRegistry::Register<ParticleSystem>("ParticleSystem");
+    TypeRegistry::Register<ParticleSystemRenderer>("ParticleSystemRenderer");
 }
 
 }  // namespace engine

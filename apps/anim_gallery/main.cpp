@@ -1,0 +1,31 @@
+// The animation gallery: every rig playing every clip, and the particle effects.
+//   anim_gallery [--scene Mosaic|Lineup[:Clip]|TopDown[:Clip]|Effects] [app options]
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/platform/app.h"
+#include "engine/serial/content.h"
+#include "gallery.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    engine::AppArgs parsed;
+    std::string error;
+    if (!engine::ParseArgs(args, parsed, error)) {
+        std::fprintf(stderr, "anim_gallery: %s\n%s", error.c_str(),
+                     engine::UsageText("anim_gallery").c_str());
+        return 1;
+    }
+    if (parsed.help) {
+        std::fputs(engine::UsageText("anim_gallery").c_str(), stdout);
+        return 0;
+    }
+    engine::AppHooks hooks;
+    hooks.start = [](const engine::AppArgs& a, std::string& err) {
+        if (!a.contentDir.empty()) engine::Content::SetRoot(a.contentDir);
+        return gallery::Build(a.scene, err);
+    };
+    return engine::RunApp(parsed, hooks);
+}
