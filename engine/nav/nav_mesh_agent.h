@@ -42,8 +42,8 @@ class NavMeshAgent : public Component {
     // Turning speed toward the walking direction. [Units: degrees/s] [Limit: >= 0]
     float angularSpeed() const { return angularSpeed_; }
     void SetAngularSpeed(float v);
-    // The agent brakes to stand this far (along the path) from its destination. [Units: m] [Limit:
-    // >= 0]
+    // The agent brakes to stand this far (along the path) from its destination.
+    // [Units: m] [Limit: >= 0]
     float stoppingDistance() const { return stoppingDistance_; }
     void SetStoppingDistance(float v);
     // Size for keeping clear of other agents; the clearance from walls is the

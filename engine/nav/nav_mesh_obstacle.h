@@ -1,8 +1,10 @@
 #pragma once
 // A box that keeps agents out while it is enabled on an active object, e.g. a
 // jammed door's leaf. The box is `size` around `center` in the object's local
-// space; rotated objects get the smallest upright box (turned about +Y) that
-// holds theirs.
+// space; on a turned object it is carved as an upright box, turned about +Y to
+// follow the box's flattest-lying side, that holds the turned one (exact for
+// boxes turned about +Y only, or standing on any side: a door leaf whose swing
+// axis is its local X works as well as one hinged about its local Y).
 //
 // Carving (the default): the box, grown by the mesh's agentRadius, is cut out
 // of the nav mesh, so paths through it are gone (CalculatePath is no longer

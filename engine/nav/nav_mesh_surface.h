@@ -12,6 +12,8 @@
 //   - on any other layer: a solid obstacle (walls, fixed furniture).
 // Colliders with a RigidBody (doors, crates, characters) are left out: doors
 // stay passable, and a jammed one blocks through its NavMeshObstacle.
+// Colliders added, moved or removed after the build are not seen until the
+// mesh is built again (BuildNavMesh, new settings, or re-enabling the surface).
 
 #include <string>
 

@@ -337,6 +337,43 @@ TEST_F(NavWorld, NonCarvingObstacleLeavesPathsAloneButAgentsWalkAroundIt) {
     EXPECT_FALSE(barrel->isCarved());
 }
 
+struct LeafCase {
+    Vec3 euler, size;
+};
+
+class NavTurnedLeaf : public NavWorld, public ::testing::WithParamInterface<LeafCase> {};
+
+// The same closed leaf (2 m wide along Z, 2 m high, 0.1 m thick) set up with
+// different local axes: its obstacle blocks the doorway each time.
+TEST_P(NavTurnedLeaf, ObstacleBlocksTheDoorwayWhicheverWayTheLeafIsBuilt) {
+    GameObject* o = scene->CreateObject("Leaf");
+    o->transform().SetPosition(navtest::DoorwayAB() + Vec3(0, 1, 0));
+    o->transform().SetEulerAngles(GetParam().euler);
+    auto* ob = o->AddComponent<NavMeshObstacle>();
+    ob->SetSize(GetParam().size);
+    const NavObstacleBox box = ob->WorldBox();
+    EXPECT_NEAR(box.center.x, 10, 1e-4f);
+    EXPECT_NEAR(box.center.z, 5, 1e-4f);
+    // Its footprint: thin across X, the doorway's width along Z, 2 m high.
+    const float c = std::abs(std::cos(glm::radians(box.yawDegrees))),
+                s = std::abs(std::sin(glm::radians(box.yawDegrees)));
+    EXPECT_NEAR(c * box.halfExtents.x + s * box.halfExtents.z, 0.05f, 1e-3f);
+    EXPECT_NEAR(s * box.halfExtents.x + c * box.halfExtents.z, 1.0f, 1e-3f);
+    EXPECT_NEAR(box.halfExtents.y, 1.0f, 1e-3f);
+    NavMeshPath path;
+    EXPECT_FALSE(
+        NavService::Get().CalculatePath(navtest::RoomACenter(), navtest::RoomBCenter(), path));
+    ob->SetEnabled(false);
+    EXPECT_TRUE(
+        NavService::Get().CalculatePath(navtest::RoomACenter(), navtest::RoomBCenter(), path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaves, NavTurnedLeaf,
+                         ::testing::Values(LeafCase{{0, 0, 0}, {0.1f, 2, 2}},
+                                           LeafCase{{0, 90, 0}, {2, 2, 0.1f}},
+                                           LeafCase{{0, 0, 90}, {2, 0.1f, 2}},
+                                           LeafCase{{90, 90, 0}, {2, 0.1f, 2}}));
+
 // ---- what the surface takes from the scene ----
 
 struct BlockerCase {
