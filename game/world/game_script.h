@@ -66,7 +66,6 @@ class GameScript : public engine::Component {
     void Reflect(engine::Reflector& r) override;
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
   private:
     // The steps both ends share; `win` picks the screen and the sound.

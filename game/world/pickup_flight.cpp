@@ -1,0 +1,45 @@
+#include "game/world/pickup_flight.h"
+
+#include "engine/anim/legacy_animation.h"
+#include "engine/core/time.h"
+
+namespace game {
+
+engine::Routine FlyToIcon(engine::Component& owner, engine::Ref<engine::GameObject> model,
+                          engine::Tween& rotate, std::function<engine::Vec3()> target,
+                          std::function<void()> arrive) {
+    engine::Ref<engine::GameObject> self(owner.gameObject());
+    engine::GameObject* m = model.Get();
+    if (!m) {
+        // Nothing to fly: the pick-up still counts after the same time.
+        co_await engine::WaitForSeconds{kPickUpFlightTime};
+        if (arrive) arrive();
+        if (self) engine::Destroy(self.Get());
+        co_return;
+    }
+    if (auto* clip = m->GetComponent<engine::LegacyAnimation>()) clip->SetEnabled(false);
+    // The model's fog-hiding component goes here too once the fog exists.
+    // The copy lives under the pick-up's object, so it leaves with the level.
+    engine::Ref<engine::GameObject> copy(
+        engine::Instantiate(*m, m->transform().position(), m->transform().rotation(), self.Get()));
+    m->SetActive(false);
+    rotate = engine::tween::Rotate(copy->transform(), {1, 0, 0}, 0.3f)
+                 .SetEase(engine::Ease::Linear)
+                 .SetLoops(15, engine::LoopType::Incremental);
+    float t = 0;
+    while (true) {
+        if (engine::GameObject* c = copy.Get()) {
+            const engine::Vec3 cur = c->transform().position();
+            c->transform().SetPosition(cur + (target() - cur) * engine::math::Clamp01(t));
+        }
+        co_await engine::NextFrame{};
+        t += engine::Time::deltaTime();
+        if (t >= kPickUpFlightTime) break;
+    }
+    rotate.Kill();
+    if (arrive) arrive();
+    if (copy) engine::Destroy(copy.Get());
+    if (self) engine::Destroy(self.Get());
+}
+
+}  // namespace game

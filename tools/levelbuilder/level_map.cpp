@@ -1,0 +1,447 @@
+#include "tools/levelbuilder/level_map.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <sstream>
+
+namespace levelbuilder {
+
+const char* ToString(EdgeKind kind) {
+    switch (kind) {
+        case EdgeKind::Closed:
+            return "closed";
+        case EdgeKind::Open:
+            return "open";
+        case EdgeKind::Doorway:
+            return "doorway";
+        case EdgeKind::Door:
+            return "door";
+        case EdgeKind::DeadEnd:
+            return "dead end";
+        case EdgeKind::Exit:
+            return "exit";
+    }
+    return "?";
+}
+
+bool IsPassable(EdgeKind kind) {
+    return kind == EdgeKind::Open || kind == EdgeKind::Doorway || kind == EdgeKind::Door;
+}
+
+const char* ToString(ObjectKind kind) {
+    switch (kind) {
+        case ObjectKind::Player:
+            return "player";
+        case ObjectKind::Zorelle:
+            return "zorelle";
+        case ObjectKind::Key:
+            return "key";
+        case ObjectKind::Coin:
+            return "coin";
+        case ObjectKind::Crate:
+            return "crate";
+        case ObjectKind::Monster:
+            return "monster";
+        case ObjectKind::Tutor:
+            return "tutor";
+    }
+    return "?";
+}
+
+const MapObject* LevelMap::Find(ObjectKind kind) const {
+    for (const MapObject& o : objects)
+        if (o.kind == kind) return &o;
+    return nullptr;
+}
+
+std::string FormatError(const std::string& source, const MapError& error) {
+    if (error.line <= 0) return fmt::format("{}: {}", source, error.message);
+    return fmt::format("{}:{}: {}", source, error.line, error.message);
+}
+
+namespace {
+
+std::vector<std::string> Words(std::string_view line) {
+    std::vector<std::string> out;
+    std::istringstream in{std::string(line)};
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+bool ParseInt(const std::string& s, int& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseFloat(const std::string& s, float& out) {
+    // from_chars for floats is there in g++ 12; it also refuses "1e", "nan" words.
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+bool IsColor(const std::string& s) {
+    if (s.size() != 7 || s[0] != '#') return false;
+    return std::all_of(s.begin() + 1, s.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool EdgeFromChar(char c, EdgeKind& out) {
+    switch (c) {
+        case '|':
+        case '-':
+            out = EdgeKind::Closed;
+            return true;
+        case ' ':
+            out = EdgeKind::Open;
+            return true;
+        case '.':
+            out = EdgeKind::Doorway;
+            return true;
+        case 'D':
+            out = EdgeKind::Door;
+            return true;
+        case 'X':
+            out = EdgeKind::DeadEnd;
+            return true;
+        case 'E':
+            out = EdgeKind::Exit;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ObjectFromName(const std::string& s, ObjectKind& out) {
+    static const std::map<std::string, ObjectKind> kinds = {
+        {"player", ObjectKind::Player}, {"zorelle", ObjectKind::Zorelle},
+        {"key", ObjectKind::Key},       {"coin", ObjectKind::Coin},
+        {"crate", ObjectKind::Crate},   {"monster", ObjectKind::Monster},
+        {"tutor", ObjectKind::Tutor}};
+    auto it = kinds.find(s);
+    if (it == kinds.end()) return false;
+    out = it->second;
+    return true;
+}
+
+struct GridLine {
+    std::string text;
+    int line = 0;
+};
+
+class Parser {
+  public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    ParseResult Run() {
+        ReadLines();
+        if (errors_.empty()) ReadGrid();
+        if (errors_.empty()) CheckObjects();
+        if (errors_.empty()) CheckReachable();
+        ParseResult result;
+        std::stable_sort(errors_.begin(), errors_.end(),
+                         [](const MapError& a, const MapError& b) { return a.line < b.line; });
+        result.errors = std::move(errors_);
+        if (result.errors.empty()) result.map = std::move(map_);
+        return result;
+    }
+
+  private:
+    void Error(int line, std::string message) { errors_.push_back({line, std::move(message)}); }
+
+    void ReadLines() {
+        std::istringstream in{std::string(text_)};
+        std::string raw;
+        int n = 0;
+        bool inGrid = false, sawGrid = false, sawScene = false;
+        while (std::getline(in, raw)) {
+            ++n;
+            if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+            if (inGrid) {
+                if (Words(raw) == std::vector<std::string>{"end"}) {
+                    inGrid = false;
+                    continue;
+                }
+                grid_.push_back({raw, n});
+                continue;
+            }
+            std::string_view line = raw;
+            if (auto hash = line.find('#'); hash != std::string_view::npos) {
+                // A colour value is the one place a '#' is not a comment.
+                const auto w = Words(line.substr(0, hash));
+                const bool colour =
+                    w.size() == 1 && (w[0] == "floor_color" || w[0] == "wall_color");
+                if (!colour) line = line.substr(0, hash);
+            }
+            auto w = Words(line);
+            if (w.empty()) continue;
+            const std::string& head = w[0];
+            if (head == "map") {
+                if (sawGrid) Error(n, "a second map");
+                inGrid = sawGrid = true;
+                gridLine_ = n;
+            } else if (head == "scene") {
+                if (w.size() != 2)
+                    Error(n, "scene takes one name");
+                else
+                    map_.settings.scene = w[1];
+                sawScene = true;
+            } else if (head == "kind") {
+                if (w.size() != 2 || (w[1] != "level" && w[1] != "hub"))
+                    Error(n, "kind is 'level' or 'hub'");
+                else
+                    map_.settings.hub = w[1] == "hub";
+            } else if (head == "room_size") {
+                ReadNumber(w, n, 6, 30, map_.settings.roomSize);
+            } else if (head == "wall_height") {
+                ReadNumber(w, n, 2.5f, 8, map_.settings.wallHeight);
+            } else if (head == "floor_color" || head == "wall_color") {
+                if (w.size() != 2 || !IsColor(w[1]))
+                    Error(n, head + " takes a colour #rrggbb");
+                else
+                    (head == "floor_color" ? map_.settings.floorColor : map_.settings.wallColor) =
+                        w[1];
+            } else if (head == "ignore") {
+                int c = 0, r = 0;
+                if (w.size() != 3 || !ParseInt(w[1], c) || !ParseInt(w[2], r))
+                    Error(n, "ignore takes a column and a row");
+                else
+                    map_.settings.ignore.push_back({c, r, n});
+            } else {
+                ObjectKind kind = ObjectKind::Coin;
+                if (!ObjectFromName(head, kind)) {
+                    Error(n, fmt::format("unknown object or setting '{}'", head));
+                    continue;
+                }
+                ReadObject(kind, w, n);
+            }
+        }
+        if (inGrid) Error(gridLine_, "the map has no 'end' line");
+        if (!sawGrid) Error(0, "no map");
+        if (!sawScene) Error(0, "no scene name");
+    }
+
+    void ReadNumber(const std::vector<std::string>& w, int n, float lo, float hi, float& out) {
+        float v = 0;
+        if (w.size() != 2 || !ParseFloat(w[1], v) || v < lo || v > hi)
+            Error(n, fmt::format("{} takes a number from {} to {}", w[0], lo, hi));
+        else
+            out = v;
+    }
+
+    void ReadObject(ObjectKind kind, const std::vector<std::string>& w, int n) {
+        MapObject o;
+        o.kind = kind;
+        o.line = n;
+        if (w.size() < 3 || !ParseInt(w[1], o.column) || !ParseInt(w[2], o.row)) {
+            Error(n, fmt::format("{} needs a column and a row", w[0]));
+            return;
+        }
+        size_t i = 3;
+        if (w.size() >= 5 && ParseFloat(w[3], o.dx) && ParseFloat(w[4], o.dz)) i = 5;
+        for (; i < w.size(); ++i) {
+            const std::string& f = w[i];
+            if (kind == ObjectKind::Monster && f.rfind("kind=", 0) == 0) {
+                static const char* kinds[] = {"M_1", "M_2", "M_3", "M_4", "M_5"};
+                o.monsterKind = f.substr(5);
+                if (std::find(std::begin(kinds), std::end(kinds), o.monsterKind) == std::end(kinds))
+                    Error(n, fmt::format("unknown monster kind '{}' (M_1 to M_5)", o.monsterKind));
+            } else if (kind == ObjectKind::Tutor && f == "stop") {
+                o.stop = true;
+            } else if (kind == ObjectKind::Tutor && f == "finish") {
+                o.finish = true;
+            } else {
+                Error(n, fmt::format("{} does not take '{}'", w[0], f));
+            }
+        }
+        map_.objects.push_back(o);
+    }
+
+    void ReadGrid() {
+        const int lines = static_cast<int>(grid_.size());
+        if (lines < 3 || lines % 2 == 0) {
+            Error(gridLine_,
+                  fmt::format("the map needs an odd number of lines, at least 3 (has {})", lines));
+            return;
+        }
+        const std::string& top = grid_[0].text;
+        if (top.size() < 5 || (top.size() - 1) % 4 != 0) {
+            Error(grid_[0].line, "a map line is 4 characters per room plus 1");
+            return;
+        }
+        map_.width = static_cast<int>(top.size() - 1) / 4;
+        map_.height = lines / 2;
+        const int W = map_.width, H = map_.height;
+        map_.horizontal.assign(H + 1, std::vector<Edge>(W));
+        map_.vertical.assign(H, std::vector<Edge>(W + 1));
+        for (int i = 0; i < lines; ++i) {
+            const GridLine& g = grid_[i];
+            if (static_cast<int>(g.text.size()) != 4 * W + 1) {
+                Error(g.line, fmt::format("map line has {} characters, the first has {}",
+                                          g.text.size(), 4 * W + 1));
+                continue;
+            }
+            if (i % 2 == 0)
+                ReadEdgeLine(g, i / 2);
+            else
+                ReadRoomLine(g, i / 2);
+        }
+        if (!errors_.empty()) return;
+        // Outer walls: closed, dead ends or the exit.
+        int exits = 0;
+        auto outer = [&](const Edge& e) {
+            if (e.kind == EdgeKind::Open || e.kind == EdgeKind::Doorway || e.kind == EdgeKind::Door)
+                Error(e.line, fmt::format("an outer wall cannot be {}", ToString(e.kind)));
+        };
+        for (int c = 0; c < W; ++c) {
+            outer(map_.horizontal[0][c]);
+            outer(map_.horizontal[H][c]);
+        }
+        for (int r = 0; r < H; ++r) {
+            outer(map_.vertical[r][0]);
+            outer(map_.vertical[r][W]);
+        }
+        auto exit = [&](const Edge& e, bool isOuter) {
+            if (e.kind != EdgeKind::Exit) return;
+            if (!isOuter)
+                Error(e.line, "the exit must be on an outer wall");
+            else if (++exits == 2)
+                Error(e.line, "a second exit (a level has one)");
+        };
+        for (int r = 0; r <= H; ++r)
+            for (int c = 0; c < W; ++c) exit(map_.horizontal[r][c], r == 0 || r == H);
+        for (int r = 0; r < H; ++r)
+            for (int c = 0; c <= W; ++c) exit(map_.vertical[r][c], c == 0 || c == W);
+        if (exits == 0 && !map_.settings.hub) Error(gridLine_, "the map has no exit");
+        if (exits > 0 && map_.settings.hub) Error(gridLine_, "a hub has no exit");
+    }
+
+    void ReadEdgeLine(const GridLine& g, int r) {
+        for (int c = 0; c <= map_.width; ++c)
+            if (g.text[4 * c] != '+')
+                Error(g.line, fmt::format("expected '+' at column {}", 4 * c + 1));
+        for (int c = 0; c < map_.width; ++c) {
+            const std::string seg = g.text.substr(4 * c + 1, 3);
+            EdgeKind kind = EdgeKind::Closed;
+            const bool plain = seg == "---" || seg == "   ";
+            const bool marked = seg[0] == '-' && seg[2] == '-' && EdgeFromChar(seg[1], kind);
+            if (plain) EdgeFromChar(seg[0], kind);
+            if (!plain && !marked) {
+                Error(g.line, fmt::format("unknown wall '{}' at column {}", seg, 4 * c + 2));
+                continue;
+            }
+            map_.horizontal[r][c] = {kind, g.line};
+        }
+    }
+
+    void ReadRoomLine(const GridLine& g, int r) {
+        for (int c = 0; c <= map_.width; ++c) {
+            EdgeKind kind = EdgeKind::Closed;
+            const char ch = g.text[4 * c];
+            if (ch == '-' || !EdgeFromChar(ch, kind)) {
+                Error(g.line, fmt::format("unknown wall '{}' at column {}", ch, 4 * c + 1));
+                continue;
+            }
+            map_.vertical[r][c] = {kind, g.line};
+        }
+        for (int c = 0; c < map_.width; ++c)
+            if (g.text.substr(4 * c + 1, 3) != "   ")
+                Error(
+                    g.line,
+                    fmt::format("a room's inside is blank (column {}); place objects below the map",
+                                4 * c + 2));
+    }
+
+    bool InGrid(int c, int r) const {
+        return c >= 0 && r >= 0 && c < map_.width && r < map_.height;
+    }
+
+    void CheckObjects() {
+        const float half = map_.settings.roomSize * 0.5f - 0.75f;  // off the walls
+        int players = 0, companions = 0, keys = 0;
+        for (const MapObject& o : map_.objects) {
+            if (!InGrid(o.column, o.row)) {
+                Error(o.line,
+                      fmt::format("{} at room {} {} is outside the {}x{} map", ToString(o.kind),
+                                  o.column, o.row, map_.width, map_.height));
+                continue;
+            }
+            if (std::abs(o.dx) > half || std::abs(o.dz) > half)
+                Error(o.line, fmt::format("{} offset {} {} leaves the floor (at most {} m)",
+                                          ToString(o.kind), o.dx, o.dz, half));
+            if (o.kind == ObjectKind::Player && ++players == 2) Error(o.line, "a second player");
+            if (o.kind == ObjectKind::Zorelle && ++companions == 2)
+                Error(o.line, "a second zorelle");
+            if (o.kind == ObjectKind::Key && ++keys == 2)
+                Error(o.line, "a second key (a level has at most one)");
+            if (map_.settings.hub && o.kind != ObjectKind::Player)
+                Error(o.line,
+                      fmt::format("a hub holds only the player, not a {}", ToString(o.kind)));
+        }
+        for (const auto& cell : map_.settings.ignore)
+            if (!InGrid(cell.column, cell.row))
+                Error(cell.line,
+                      fmt::format("ignored room {} {} is outside the map", cell.column, cell.row));
+        if (players == 0) Error(0, "no player");
+        if (companions == 0 && !map_.settings.hub) Error(0, "no zorelle");
+    }
+
+    void CheckReachable() {
+        const MapObject* player = map_.Find(ObjectKind::Player);
+        const int W = map_.width, H = map_.height;
+        std::vector<char> seen(static_cast<size_t>(W * H), 0);
+        std::deque<std::pair<int, int>> todo{{player->column, player->row}};
+        seen[player->row * W + player->column] = 1;
+        while (!todo.empty()) {
+            auto [c, r] = todo.front();
+            todo.pop_front();
+            auto visit = [&](int nc, int nr, const Edge& e) {
+                if (!InGrid(nc, nr) || !IsPassable(e.kind) || seen[nr * W + nc]) return;
+                seen[nr * W + nc] = 1;
+                todo.push_back({nc, nr});
+            };
+            visit(c, r - 1, map_.North(c, r));
+            visit(c, r + 1, map_.South(c, r));
+            visit(c - 1, r, map_.West(c, r));
+            visit(c + 1, r, map_.East(c, r));
+        }
+        auto reached = [&](int c, int r) { return seen[r * W + c] != 0; };
+        for (const MapObject& o : map_.objects) {
+            const bool must = o.kind == ObjectKind::Key || o.kind == ObjectKind::Coin ||
+                              o.kind == ObjectKind::Zorelle;
+            if (must && !reached(o.column, o.row))
+                Error(o.line,
+                      fmt::format("{} in room {} {} cannot be reached from the player's room",
+                                  ToString(o.kind), o.column, o.row));
+        }
+        for (int r = 0; r <= H; ++r)
+            for (int c = 0; c < W; ++c)
+                if (map_.horizontal[r][c].kind == EdgeKind::Exit && !reached(c, r == 0 ? 0 : H - 1))
+                    Error(map_.horizontal[r][c].line,
+                          "the exit cannot be reached from the player's room");
+        for (int r = 0; r < H; ++r)
+            for (int c = 0; c <= W; ++c)
+                if (map_.vertical[r][c].kind == EdgeKind::Exit && !reached(c == 0 ? 0 : W - 1, r))
+                    Error(map_.vertical[r][c].line,
+                          "the exit cannot be reached from the player's room");
+    }
+
+    std::string_view text_;
+    LevelMap map_;
+    std::vector<GridLine> grid_;
+    int gridLine_ = 0;
+    std::vector<MapError> errors_;
+};
+
+}  // namespace
+
+ParseResult ParseLevelMap(std::string_view text) {
+    return Parser(text).Run();
+}
+
+}  // namespace levelbuilder

@@ -1,0 +1,130 @@
+#pragma once
+// The compact level map: a text file under content/levels/ that the level
+// builder turns into a level scene. The format, line by line (# starts a
+// comment, blank lines are skipped):
+//
+//   scene Level_1            the scene's name (required)
+//   kind level               "level" (default) or "hub" (a one-room stage)
+//   room_size 10             edge of a square room [Units: m] [Range: 6..30], default 10
+//   wall_height 3            [Units: m] [Range: 2.5..8], default 3
+//   floor_color #9aa3ad      per-level colours, "#rrggbb"
+//   wall_color #d8d2c4
+//   ignore 2 0               the room at column 2, row 0 is left out of monster patrols
+//   map                      the room grid, seen from above, north (+Z) up, until "end"
+//   +---+---+---+
+//   |     D   X
+//   +-.-+---+-E-+            (…)
+//   end
+//   player 0 0               objects: KIND COLUMN ROW [DX DZ] [FLAGS]
+//   coin 1 0 2.5 -1          DX, DZ: offset from the room's centre [Units: m]
+//   monster 2 1 kind=M_2
+//
+// The grid: rows of rooms drawn as 2*Height+1 lines of 4*width+1 characters.
+// Even lines hold corners ('+') and the horizontal edges (3 characters each),
+// odd lines the vertical edges (1 character) and the room interiors (3 blanks).
+// An edge is:
+//   closed   '|' or "---"       a solid wall
+//   open     ' ' or "   "       no wall: the two rooms join
+//   doorway  '.' or "-.-"       a wall with an open door frame
+//   door     'D' or "-D-"       a wall with a swinging door in its frame
+//   dead end 'X' or "-X-"       a closed wall showing a bricked-up frame
+//   exit     'E' or "-E-"       the exit door; outer walls only, exactly one
+// Outer walls are closed, dead ends or the exit. Column 0 is the west (-X)
+// column, row 0 the north (+Z) row.
+//
+// Objects: player, zorelle (exactly one each), key (at most one), coin, crate
+// (a block item the player pushes), monster (flag kind=M_1..M_5, default M_1),
+// tutor (a tutorial trigger; flags stop and finish).
+//
+// Checks, each reported with the line it concerns: unknown settings and
+// objects, malformed grid lines and edges, objects outside the grid or off
+// the floor, missing or doubled player, companion or exit, a second key, and
+// an exit, key, coin or companion that cannot be reached from the player's
+// room. Reachability is decided on the room grid: rooms join through open
+// edges, doorways and doors (not through closed walls or dead ends); doors
+// count as passable whatever their state. Positions inside a room are not
+// checked against furniture.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace levelbuilder {
+
+enum class EdgeKind { Closed, Open, Doorway, Door, DeadEnd, Exit };
+const char* ToString(EdgeKind kind);
+// Rooms on the two sides of such an edge are connected.
+bool IsPassable(EdgeKind kind);
+
+struct Edge {
+    EdgeKind kind = EdgeKind::Closed;
+    int line = 0;  // the map line it was read from
+};
+
+enum class ObjectKind { Player, Zorelle, Key, Coin, Crate, Monster, Tutor };
+const char* ToString(ObjectKind kind);
+
+struct MapObject {
+    ObjectKind kind = ObjectKind::Coin;
+    int column = 0;
+    int row = 0;
+    float dx = 0;                     // [Units: m] east of the room's centre
+    float dz = 0;                     // [Units: m] north of the room's centre
+    std::string monsterKind = "M_1";  // monsters only
+    bool stop = false;                // tutorial triggers only: slow motion
+    bool finish = false;              // tutorial triggers only: finishes the tutorial
+    int line = 0;
+};
+
+struct LevelSettings {
+    std::string scene;
+    bool hub = false;
+    float roomSize = 10;
+    float wallHeight = 3;
+    std::string floorColor = "#9aa3ad";
+    std::string wallColor = "#d8d2c4";
+    struct Cell {
+        int column = 0;
+        int row = 0;
+        int line = 0;
+    };
+    std::vector<Cell> ignore;  // rooms left out of monster patrols
+};
+
+struct LevelMap {
+    LevelSettings settings;
+    int width = 0;   // rooms along X
+    int height = 0;  // rooms along Z
+    // horizontal[r][c]: the edge on the north side of row r, column c (r = height: the south
+    // border).
+    std::vector<std::vector<Edge>> horizontal;
+    // vertical[r][c]: the edge on the west side of column c in row r (c = width: the east border).
+    std::vector<std::vector<Edge>> vertical;
+    std::vector<MapObject> objects;
+
+    // The edges around a room.
+    const Edge& North(int c, int r) const { return horizontal[r][c]; }
+    const Edge& South(int c, int r) const { return horizontal[r + 1][c]; }
+    const Edge& West(int c, int r) const { return vertical[r][c]; }
+    const Edge& East(int c, int r) const { return vertical[r][c + 1]; }
+    const MapObject* Find(ObjectKind kind) const;
+};
+
+struct MapError {
+    int line = 0;  // 1-based; 0 when the problem is the file as a whole
+    std::string message;
+};
+
+struct ParseResult {
+    std::optional<LevelMap> map;   // set only when there are no errors
+    std::vector<MapError> errors;  // in line order
+};
+
+// Reads and checks a map.
+ParseResult ParseLevelMap(std::string_view text);
+
+// "file:line: message" (or "file: message" for line 0).
+std::string FormatError(const std::string& source, const MapError& error);
+
+}  // namespace levelbuilder

@@ -1,0 +1,534 @@
+#include "tools/levelbuilder/level_scene.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "engine/core/math.h"
+#include "engine/serial/scene_file.h"
+
+namespace levelbuilder {
+
+namespace {
+
+using engine::Json;
+using engine::Vec3;
+using D = BuildDims;
+
+// Written numbers keep three decimals: the files stay readable and stable.
+double R(double v) {
+    double r = std::round(v * 1000.0) / 1000.0;
+    return r == 0 ? 0.0 : r;  // no "-0"
+}
+Json V(double x, double y, double z) {
+    return Json::array({R(x), R(y), R(z)});
+}
+Json V(const Vec3& v) {
+    return V(v.x, v.y, v.z);
+}
+
+Json Ref(const std::string& path) {
+    return Json(path);
+}
+
+Json Box(const std::string& name, const Json& position, const Json& scale, const std::string& color,
+         const char* layer, bool collider) {
+    Json o = {{"name", name}, {"position", position}, {"scale", scale}};
+    if (layer) o["layer"] = layer;
+    Json comps = Json::array();
+    if (collider) comps.push_back({{"type", "BoxCollider"}});
+    comps.push_back({{"type", "MeshRenderer"}, {"mesh", "Box"}, {"color", color}});
+    o["components"] = comps;
+    return o;
+}
+
+Json Shape(const std::string& name, const char* mesh, const Json& position, const Json& rotation,
+           const Json& scale, const std::string& color) {
+    Json o = {{"name", name}, {"position", position}, {"scale", scale}};
+    if (!rotation.is_null()) o["rotation"] = rotation;
+    o["components"] = Json::array(
+        {{{"type", "MeshRenderer"}, {"mesh", mesh}, {"color", color}, {"castShadows", true}}});
+    return o;
+}
+
+const char* kFrameColor = "#6b4a2f";
+const char* kExitColor = "#2f9e55";
+const char* kBrickColor = "#8c5a48";
+const char* kGold = "#f5c518";
+const char* kCrateColor = "#b07a3c";
+
+enum class SideId { Left, Right, Up, Down };
+const char* SideName(SideId s) {
+    switch (s) {
+        case SideId::Left:
+            return "Left";
+        case SideId::Right:
+            return "Right";
+        case SideId::Up:
+            return "Up";
+        case SideId::Down:
+            return "Down";
+    }
+    return "?";
+}
+
+class SceneBuilder {
+  public:
+    explicit SceneBuilder(const LevelMap& map)
+        : m_(map), S_(map.settings.roomSize), H_(map.settings.wallHeight) {}
+
+    Json Run() {
+        Json objects = Json::array();
+        if (m_.settings.hub) {
+            BuildHub(objects);
+        } else {
+            BuildLevel(objects);
+        }
+        return Json{{"objects", objects}};
+    }
+
+  private:
+    // ---- placement ----
+    Vec3 RoomCentre(int c, int r) const { return {c * S_, 0.0f, (m_.height - 1 - r) * S_}; }
+    Vec3 ObjectPos(const MapObject& o, float y) const {
+        return RoomCentre(o.column, o.row) + Vec3{o.dx, y, o.dz};
+    }
+    static std::string RoomName(int c, int r) { return fmt::format("Room_{}_{}", c, r); }
+    std::string RoomPath(int c, int r) const { return "Labyrinth/" + RoomName(c, r); }
+    std::string WallPath(int c, int r, SideId s) const {
+        return RoomPath(c, r) + "/Wall_" + SideName(s);
+    }
+    // Offset of a side's centre from the room centre, and the direction along it.
+    Vec3 SideOffset(SideId s) const {
+        switch (s) {
+            case SideId::Left:
+                return {-S_ / 2, 0, 0};
+            case SideId::Right:
+                return {S_ / 2, 0, 0};
+            case SideId::Up:
+                return {0, 0, S_ / 2};
+            case SideId::Down:
+                return {0, 0, -S_ / 2};
+        }
+        return {};
+    }
+    const Edge& EdgeOf(int c, int r, SideId s) const {
+        switch (s) {
+            case SideId::Left:
+                return m_.West(c, r);
+            case SideId::Right:
+                return m_.East(c, r);
+            case SideId::Up:
+                return m_.North(c, r);
+            case SideId::Down:
+                return m_.South(c, r);
+        }
+        return m_.North(c, r);
+    }
+    // The room on the other side, or false at the border.
+    bool Neighbour(int c, int r, SideId s, int& nc, int& nr, SideId& ns) const {
+        nc = c;
+        nr = r;
+        switch (s) {
+            case SideId::Left:
+                nc = c - 1;
+                ns = SideId::Right;
+                break;
+            case SideId::Right:
+                nc = c + 1;
+                ns = SideId::Left;
+                break;
+            case SideId::Up:
+                nr = r - 1;
+                ns = SideId::Down;
+                break;
+            case SideId::Down:
+                nr = r + 1;
+                ns = SideId::Up;
+                break;
+        }
+        return nc >= 0 && nr >= 0 && nc < m_.width && nr < m_.height;
+    }
+    // A shared edge is built by the room created first (north, then west).
+    static bool BuildsShared(SideId s) { return s == SideId::Right || s == SideId::Down; }
+
+    // ---- the level ----
+    void BuildLevel(Json& objects) {
+        const MapObject* player = m_.Find(ObjectKind::Player);
+        objects.push_back({{"name", "GameScript"},
+                           {"components", Json::array({{{"type", "GameScript"},
+                                                        {"UI", Ref("HUD")},
+                                                        {"zorelle", Ref("Zorelle")},
+                                                        {"gameCamera", Ref("GameCamera")}}})}});
+        objects.push_back(LightObject());
+
+        Json rooms = Json::array();
+        Json roomRefs = Json::array();
+        for (int r = 0; r < m_.height; ++r)
+            for (int c = 0; c < m_.width; ++c) {
+                rooms.push_back(RoomObject(c, r));
+                roomRefs.push_back(RoomPath(c, r));
+            }
+        objects.push_back(
+            {{"name", "Labyrinth"},
+             {"components", Json::array({{{"type", "Labyrinth"},
+                                          {"BaseRoom", RoomPath(player->column, player->row)},
+                                          {"Rooms", roomRefs},
+                                          {"width", m_.width},
+                                          {"Height", m_.height}},
+                                         NavSurface()})},
+             {"children", rooms}});
+        objects.push_back({{"name", "Doors"}, {"children", doors_}});
+        objects.push_back(exit_);
+        objects.push_back(ItemsObject());
+
+        objects.push_back(Instance("Player", "Player", ObjectPos(*player, 0), 0));
+        const MapObject* zorelle = m_.Find(ObjectKind::Zorelle);
+        objects.push_back(Instance("Zorelle", "Zorelle", ObjectPos(*zorelle, 0), 0));
+        int n = 0;
+        for (const MapObject& o : m_.objects)
+            if (o.kind == ObjectKind::Monster)
+                objects.push_back(Instance(fmt::format("Monster_{}", ++n),
+                                           "Monster_" + o.monsterKind, ObjectPos(o, 0), 0));
+        n = 0;
+        for (const MapObject& o : m_.objects)
+            if (o.kind == ObjectKind::Tutor) {
+                Json t = Instance(fmt::format("Tutor_{}", ++n), "TutorTrigger", ObjectPos(o, 0), 0);
+                t["components"] = Json::array(
+                    {{{"type", "TutorTrigger"}, {"StopTime", o.stop}, {"FinishTutor", o.finish}}});
+                objects.push_back(t);
+            }
+        objects.push_back({{"name", "GameCamera"},
+                           {"template", "GameCamera"},
+                           {"position", V(ObjectPos(*player, 0))}});
+        objects.push_back({{"name", "HUD"}, {"template", "GameUI"}});
+    }
+
+    Json Instance(const std::string& name, const std::string& tmpl, const Vec3& pos,
+                  float yaw) const {
+        Json o = {{"name", name}, {"template", tmpl}, {"position", V(pos)}};
+        if (yaw != 0) o["rotation"] = V(0, yaw, 0);
+        return o;
+    }
+
+    Json LightObject() const {
+        return {{"name", "Light"},
+                {"position", V(0, 12, 0)},
+                {"rotation", V(55, -35, 0)},
+                {"components", Json::array({{{"type", "Light"}, {"intensity", 1.1}}})}};
+    }
+
+    static Json NavSurface() {
+        // Agents of 0.5 m radius on a 0.25 m grid: two cells from every wall, so
+        // a 2.4 m door frame leaves a 1.4 m lane.
+        return {{"type", "NavMeshSurface"}, {"agentRadius", 0.5}, {"agentHeight", 2.0},
+                {"agentClimb", 0.4},        {"agentSlope", 45.0}, {"cellSize", 0.25},
+                {"cellHeight", 0.125},      {"tileSize", 48},     {"maxEdgeError", 1.3},
+                {"walkableLayer", "Ground"}};
+    }
+
+    bool Ignored(int c, int r) const {
+        for (const auto& cell : m_.settings.ignore)
+            if (cell.column == c && cell.row == r) return true;
+        return false;
+    }
+
+    Json RoomObject(int c, int r) {
+        const std::string floorColor =
+            (c + r) % 2 == 0 ? m_.settings.floorColor : Shade(m_.settings.floorColor, 0.92);
+        Json room = {
+            {"name", RoomName(c, r)}, {"layer", "Trigger"}, {"position", V(RoomCentre(c, r))}};
+        Json roomComp = {{"type", "Room"}, {"labyrinth", Ref("Labyrinth")}};
+        if (Ignored(c, r)) roomComp["monsterIgnore"] = true;
+        room["components"] = Json::array({roomComp,
+                                          {{"type", "BoxCollider"},
+                                           {"isTrigger", true},
+                                           {"center", V(0, H_ / 2, 0)},
+                                           {"size", V(S_, H_, S_)}},
+                                          {{"type", "StaticGeometry"}}});
+        Json children = Json::array();
+        children.push_back(Box("Floor", V(0, -0.1, 0), V(S_, 0.2, S_), floorColor, "Ground", true));
+        for (SideId s : {SideId::Left, SideId::Right, SideId::Up, SideId::Down})
+            children.push_back(WallObject(c, r, s));
+        room["children"] = children;
+        return room;
+    }
+
+    // A colour darkened by `f`.
+    static std::string Shade(const std::string& hex, double f) {
+        unsigned v = std::stoul(hex.substr(1), nullptr, 16);
+        auto ch = [&](int shift) {
+            return static_cast<unsigned>(std::lround(((v >> shift) & 0xff) * f));
+        };
+        return fmt::format("#{:02x}{:02x}{:02x}", ch(16), ch(8), ch(0));
+    }
+
+    Json WallObject(int c, int r, SideId s) {
+        const Edge& edge = EdgeOf(c, r, s);
+        const bool vertical = s == SideId::Left || s == SideId::Right;
+        const std::string path = WallPath(c, r, s);
+        int nc = c, nr = r;
+        SideId ns = s;
+        const bool shared = Neighbour(c, r, s, nc, nr, ns);
+        const bool builds = !shared || BuildsShared(s);
+        const std::string owner = builds ? path : WallPath(nc, nr, ns);
+
+        Json wall = {{"name", std::string("Wall_") + SideName(s)}, {"position", V(SideOffset(s))}};
+        if (vertical) wall["rotation"] = V(0, 90, 0);
+        Json comp = {{"type", "Wall"}, {"Room", Ref(RoomPath(c, r))}};
+        comp["IsOpen"] = IsPassable(edge.kind) || edge.kind == EdgeKind::Exit;
+        if (!builds) comp["Hide"] = true;
+        if (shared) comp["BroWall"] = Ref(WallPath(nc, nr, ns));
+        Json doorObjects = Json::array(), deadEnds = Json::array();
+        Json children = Json::array();
+
+        const double L = S_ + D::wallThickness;  // panel length, over the corners
+        const double gap = D::doorWidth;
+        const double side = (L - gap) / 2;  // each panel beside a gap
+        const double t = D::wallThickness;
+        const std::string wc = m_.settings.wallColor;
+        auto frame = [&](const char* color) {
+            const double post = 0.2, depth = t + 0.12;
+            for (int k : {-1, 1}) {
+                const char* n = k < 0 ? "Frame_A" : "Frame_B";
+                children.push_back(Box(n, V(k * (gap / 2 + post / 2), D::doorHeight / 2, 0),
+                                       V(post, D::doorHeight, depth), color, nullptr, false));
+            }
+            children.push_back(Box("Frame_Top", V(0, D::doorHeight + 0.1, 0),
+                                   V(gap + 2 * post, 0.2, depth), color, nullptr, false));
+        };
+        auto framePaths = [&](Json& list) {
+            for (const char* n : {"Frame_A", "Frame_B", "Frame_Top"})
+                list.push_back(owner + "/" + n);
+        };
+        if (edge.kind == EdgeKind::Door || edge.kind == EdgeKind::Exit) {
+            // The door's point is the middle of its frame on the floor: the wall's own position.
+            const std::string leaf =
+                edge.kind == EdgeKind::Exit ? "Doors/Door_Exit" : DoorName(c, r, s, nc, nr, ns);
+            if (builds) AddDoor(c, r, s, edge.kind == EdgeKind::Exit);
+            doorObjects.push_back(leaf);
+        }
+        if (builds) {
+            switch (edge.kind) {
+                case EdgeKind::Open:
+                    break;
+                case EdgeKind::Closed:
+                    children.push_back(
+                        Box("Panel", V(0, H_ / 2, 0), V(L, H_, t), wc, "Block", true));
+                    break;
+                case EdgeKind::Doorway:
+                case EdgeKind::Door:
+                case EdgeKind::DeadEnd:
+                case EdgeKind::Exit:
+                    children.push_back(Box("Panel_A", V(-(gap / 2 + side / 2), H_ / 2, 0),
+                                           V(side, H_, t), wc, "Block", true));
+                    children.push_back(Box("Panel_B", V(gap / 2 + side / 2, H_ / 2, 0),
+                                           V(side, H_, t), wc, "Block", true));
+                    children.push_back(Box("Lintel", V(0, (D::doorHeight + H_) / 2, 0),
+                                           V(gap, H_ - D::doorHeight, t), wc, "Block", true));
+                    frame(edge.kind == EdgeKind::Exit ? kExitColor : kFrameColor);
+                    if (edge.kind == EdgeKind::DeadEnd)
+                        children.push_back(Box("Bricks", V(0, D::doorHeight / 2, 0),
+                                               V(gap, D::doorHeight, t * 0.8), kBrickColor, "Block",
+                                               true));
+                    break;
+            }
+        }
+        if (edge.kind == EdgeKind::Doorway || edge.kind == EdgeKind::Door ||
+            edge.kind == EdgeKind::Exit)
+            framePaths(doorObjects);
+        if (edge.kind == EdgeKind::DeadEnd) {
+            framePaths(deadEnds);
+            deadEnds.push_back(owner + "/Bricks");
+        }
+        if (!doorObjects.empty()) comp["doorObjects"] = doorObjects;
+        if (!deadEnds.empty()) comp["deadEndObjects"] = deadEnds;
+        wall["components"] = Json::array({comp});
+        if (!children.empty()) wall["children"] = children;
+        return wall;
+    }
+
+    static std::string DoorName(int c, int r, SideId s, int nc, int nr, SideId ns) {
+        // Named after the room that builds it.
+        if (BuildsShared(s)) return fmt::format("Doors/Door_{}_{}_{}", c, r, SideName(s));
+        return fmt::format("Doors/Door_{}_{}_{}", nc, nr, SideName(ns));
+    }
+
+    // A leaf hung on a hinge at one post of the frame. The hinge object turns its
+    // local x axis to world up, so the leaf's swing is its local x angle; the
+    // joint springs it back to closed.
+    void AddDoor(int c, int r, SideId s, bool exit) {
+        const bool vertical = s == SideId::Left || s == SideId::Right;
+        const Vec3 centre = RoomCentre(c, r) + SideOffset(s);
+        const Vec3 along = vertical ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
+        const float width = D::doorWidth - 0.1f, height = D::doorHeight - 0.05f;
+        const Vec3 hingePos = centre - along * (D::doorWidth / 2 - 0.05f);
+        const Vec3 euler{0, vertical ? 90.0f : 0.0f, 90.0f};
+        const engine::Quat q = engine::math::Euler(euler);
+        const engine::Quat inv = glm::inverse(q);
+        const Vec3 mid = inv * (along * (width / 2) + Vec3{0, height / 2 + 0.02f, 0});
+        const Vec3 size =
+            glm::abs(inv * Vec3{vertical ? 0.08f : width, height, vertical ? width : 0.08f});
+        Json leaf = {
+            {"name", "Leaf"},
+            {"layer", "Block"},
+            {"components",
+             Json::array({{{"type", "RigidBody"}, {"mass", 8}, {"angularDrag", 1.0}},
+                          {{"type", "HingeJoint"},
+                           {"axis", V(1, 0, 0)},
+                           {"useLimits", true},
+                           {"limitMin", -100},
+                           {"limitMax", 100},
+                           {"useSpring", true},
+                           {"spring", 25},
+                           {"damper", 6}},
+                          {{"type", "BoxCollider"}, {"center", V(mid)}, {"size", V(size)}}})},
+            {"children", Json::array({Box("Panel", V(mid), V(size), exit ? kExitColor : "#c9a46b",
+                                          nullptr, false)})}};
+        doors_.push_back({{"name", exit ? std::string("Door_Exit")
+                                        : fmt::format("Door_{}_{}_{}", c, r, SideName(s))},
+                          {"position", V(hingePos)},
+                          {"rotation", V(euler)},
+                          {"children", Json::array({leaf})}});
+        if (exit) BuildExit(c, r, s);
+    }
+
+    // The exit's trigger lies in front of the door inside the room; the finish
+    // point a little further in; a closed porch behind the door keeps anyone who
+    // pushes it open on a floor.
+    void BuildExit(int c, int r, SideId s) {
+        const Vec3 centre = RoomCentre(c, r) + SideOffset(s);
+        const Vec3 inward = -glm::normalize(SideOffset(s));
+        float yaw = 0;
+        if (s == SideId::Left)
+            yaw = 90;
+        else if (s == SideId::Right)
+            yaw = 270;
+        else if (s == SideId::Up)
+            yaw = 180;
+        // Local +Z of the exit points into the room: check the builder's yaw.
+        const Vec3 fwd = engine::math::Euler({0, yaw, 0}) * Vec3{0, 0, 1};
+        const float sign = glm::dot(fwd, inward) > 0 ? 1.0f : -1.0f;
+        const double t = D::wallThickness;
+        Json porch = Json::array();
+        porch.push_back(Box("Porch_Floor", V(0, -0.1, sign * -1.4), V(D::doorWidth + 1, 0.2, 2.5),
+                            m_.settings.floorColor, "Ground", true));
+        porch.push_back(Box("Porch_Back", V(0, H_ / 2, sign * -2.6), V(D::doorWidth + 1, H_, t),
+                            m_.settings.wallColor, "Block", true));
+        for (int k : {-1, 1})
+            porch.push_back(Box(k < 0 ? "Porch_A" : "Porch_B",
+                                V(k * (D::doorWidth / 2 + 0.5), H_ / 2, sign * -1.4), V(t, H_, 2.5),
+                                m_.settings.wallColor, "Block", true));
+        porch.push_back(Box("Lamp", V(0, D::doorHeight + 0.45, sign * 0.25), V(1.0, 0.3, 0.1),
+                            kExitColor, nullptr, false));
+        Json finishPoint = {{"name", "FinishPoint"}, {"position", V(0, 0, sign * 1.5)}};
+        porch.push_back(finishPoint);
+        exit_ = {{"name", "Exit"},
+                 {"layer", "Trigger"},
+                 {"position", V(centre)},
+                 {"rotation", V(0, yaw, 0)},
+                 {"components", Json::array({{{"type", "FinishDoor"},
+                                              {"door", Ref("Doors/Door_Exit/Leaf")},
+                                              {"FinishPoint", Ref("Exit/FinishPoint")}},
+                                             {{"type", "BoxCollider"},
+                                              {"isTrigger", true},
+                                              {"center", V(0, 1, sign * 1.1)},
+                                              {"size", V(D::doorWidth, 2, 1.8)}},
+                                             {{"type", "StaticGeometry"}}})},
+                 {"children", porch}};
+    }
+
+    Json ItemsObject() const {
+        Json items = Json::array();
+        int coins = 0, crates = 0;
+        for (const MapObject& o : m_.objects) {
+            if (o.kind == ObjectKind::Key) {
+                Json model = {
+                    {"name", "Model"},
+                    {"children", Json::array({Shape("Bow", "Cylinder", V(0, 0.3, 0), V(90, 0, 0),
+                                                    V(0.45, 0.05, 0.45), kGold),
+                                              Shape("Shaft", "Box", V(0, -0.1, 0), Json(),
+                                                    V(0.1, 0.65, 0.1), kGold),
+                                              Shape("Tooth_A", "Box", V(0.12, -0.38, 0), Json(),
+                                                    V(0.16, 0.08, 0.1), kGold),
+                                              Shape("Tooth_B", "Box", V(0.1, -0.22, 0), Json(),
+                                                    V(0.12, 0.07, 0.1), kGold)})}};
+                items.push_back({{"name", "Key"},
+                                 {"layer", "Item"},
+                                 {"position", V(ObjectPos(o, 1.1f))},
+                                 {"components", Json::array({{{"type", "Key"},
+                                                              {"keyModel", Ref("Items/Key/Model")}},
+                                                             {{"type", "BoxCollider"},
+                                                              {"isTrigger", true},
+                                                              {"size", V(1.2, 2.2, 1.2)}}})},
+                                 {"children", Json::array({model})}});
+            } else if (o.kind == ObjectKind::Coin) {
+                const std::string name = fmt::format("Coin_{}", ++coins);
+                items.push_back(
+                    {{"name", name},
+                     {"layer", "Item"},
+                     {"position", V(ObjectPos(o, 1.0f))},
+                     {"components", Json::array({{{"type", "Coin"},
+                                                  {"coinModel", Ref("Items/" + name + "/Model")}},
+                                                 {{"type", "BoxCollider"},
+                                                  {"isTrigger", true},
+                                                  {"size", V(1.0, 2.0, 1.0)}}})},
+                     {"children", Json::array({Shape("Model", "Cylinder", V(0, 0, 0), V(90, 0, 0),
+                                                     V(0.7, 0.06, 0.7), kGold)})}});
+            } else if (o.kind == ObjectKind::Crate) {
+                Json crate = Box(fmt::format("Crate_{}", ++crates), V(ObjectPos(o, 0.6f)),
+                                 V(1.2, 1.2, 1.2), kCrateColor, "Block", true);
+                crate["components"].insert(crate["components"].begin(),
+                                           {{"type", "RigidBody"}, {"mass", 20}, {"drag", 1.0}});
+                items.push_back(crate);
+            }
+        }
+        return {{"name", "Items"}, {"children", items}};
+    }
+
+    // ---- the hub ----
+    void BuildHub(Json& objects) {
+        const MapObject* player = m_.Find(ObjectKind::Player);
+        objects.push_back({{"name", "HubScript"},
+                           {"components", Json::array({{{"type", "HubScript"},
+                                                        {"player", Ref("Player")},
+                                                        {"UI", Ref("HubUI")}}})}});
+        objects.push_back(LightObject());
+        Json rooms = Json::array();
+        for (int r = 0; r < m_.height; ++r)
+            for (int c = 0; c < m_.width; ++c) {
+                Json room = RoomObject(c, r);
+                // A stage, not a room of a labyrinth: no Room component or trigger.
+                room.erase("layer");
+                room["components"] = Json::array({{{"type", "StaticGeometry"}}});
+                for (Json& child : room["children"])
+                    if (child.contains("components") && child["components"][0]["type"] == "Wall")
+                        child["components"].erase(0);
+                rooms.push_back(room);
+            }
+        objects.push_back({{"name", "Stage"}, {"children", rooms}});
+        objects.push_back(Instance("Player", "Player", ObjectPos(*player, 0), 180));
+        objects.push_back({{"name", "GameCamera"},
+                           {"template", "GameCamera"},
+                           {"position", V(ObjectPos(*player, 0))}});
+        objects.push_back({{"name", "HubUI"}, {"template", "HubUI"}});
+    }
+
+    const LevelMap& m_;
+    const float S_;
+    const float H_;
+    Json doors_ = Json::array();
+    Json exit_;
+};
+
+}  // namespace
+
+engine::Json BuildLevelScene(const LevelMap& map) {
+    return SceneBuilder(map).Run();
+}
+
+std::string LevelSceneText(const LevelMap& map) {
+    return engine::serial::FormatContentJson(BuildLevelScene(map));
+}
+
+}  // namespace levelbuilder

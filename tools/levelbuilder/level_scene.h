@@ -1,0 +1,38 @@
+#pragma once
+// Turns a checked level map (level_map.h) into the scene file of the level:
+// the level controller with its references filled (the authoring action
+// BuildLevel), the labyrinth with its rooms (trigger volume, Room component,
+// floor on "Ground", four Wall components whose geometry sits on "Block" with
+// static box colliders, merged per room by StaticGeometry), swinging doors on
+// hinges, door frames and dead ends, the exit door with its trigger and finish
+// point, the key, coins and crates, the navigation surface, a light, and
+// instances of the templates the other subsystems provide:
+//   Player, Zorelle, GameCamera, GameUI (the level's interface with the
+//   joystick), Monster_M_1 .. Monster_M_5, TutorTrigger.
+// A hub map gives a lit stage with the player, the camera and the hub's
+// interface (template HubUI) under a HubScript.
+//
+// Rooms are laid out on a grid of room_size metres: column c, row r has its
+// centre at x = c * size, z = (height - 1 - r) * size, floor top at y = 0.
+// Rooms are created (and so registered) row by row from the north-west.
+
+#include <string>
+
+#include "engine/core/reflect.h"
+#include "tools/levelbuilder/level_map.h"
+
+namespace levelbuilder {
+
+// Fixed dimensions of the built geometry [Units: m].
+struct BuildDims {
+    static constexpr float wallThickness = 0.3f;
+    static constexpr float doorWidth = 2.4f;   // the gap in a wall with a door frame
+    static constexpr float doorHeight = 2.4f;  // below wall_height (at least 2.5)
+};
+
+// The scene as JSON in the scene file format (engine/serial/scene_file.h).
+engine::Json BuildLevelScene(const LevelMap& map);
+// The scene file's text, laid out as every content file is.
+std::string LevelSceneText(const LevelMap& map);
+
+}  // namespace levelbuilder
