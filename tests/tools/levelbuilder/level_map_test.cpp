@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/levelbuilder/level_map.h"
+#include "tools/levelbuilder/level_scene.h"
+
+namespace {
+
+using levelbuilder::EdgeKind;
+using levelbuilder::ParseLevelMap;
+
+// A valid two-by-two level: the player starts north-west, the key lies
+// south-east behind a door, the exit is on the east wall of the north-east room.
+const char* kGood = R"(scene Level_T
+map
++---+---+
+|   .   E
++---+-D-+
+|   |   |
++---+---+
+end
+player 0 0
+zorelle 0 0 1 0
+key 1 1
+coin 1 0
+)";
+
+// Replaces the first occurrence of `from` in the good map.
+std::string With(const std::string& from, const std::string& to) {
+    std::string s = kGood;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+}
+
+TEST(LevelMap, ReadsTheGridTheObjectsAndTheEdges) {
+    auto r = ParseLevelMap(kGood);
+    ASSERT_TRUE(r.map) << (r.errors.empty() ? "" : r.errors[0].message);
+    const auto& m = *r.map;
+    EXPECT_EQ(m.width, 2);
+    EXPECT_EQ(m.height, 2);
+    EXPECT_EQ(m.East(0, 0).kind, EdgeKind::Doorway);
+    EXPECT_EQ(m.East(1, 0).kind, EdgeKind::Exit);
+    EXPECT_EQ(m.South(1, 0).kind, EdgeKind::Door);
+    EXPECT_EQ(m.South(0, 0).kind, EdgeKind::Closed);
+    EXPECT_EQ(m.objects.size(), 4u);
+    EXPECT_FLOAT_EQ(m.objects[1].dx, 1.0f);
+    EXPECT_EQ(m.objects[2].line, 11);
+}
+
+struct BadMap {
+    const char* what;
+    std::string text;
+    int line;
+    const char* message;
+};
+
+class LevelMapRejects : public testing::TestWithParam<BadMap> {};
+
+TEST_P(LevelMapRejects, NamingTheLine) {
+    const BadMap& bad = GetParam();
+    auto r = ParseLevelMap(bad.text);
+    EXPECT_FALSE(r.map);
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_EQ(r.errors[0].line, bad.line) << r.errors[0].message;
+    EXPECT_NE(r.errors[0].message.find(bad.message), std::string::npos) << r.errors[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LevelMapRejects,
+    testing::Values(
+        BadMap{"unknown object", With("coin 1 0", "ghost 1 0"), 12,
+               "unknown object or setting 'ghost'"},
+        BadMap{"two exits", With("|   |   |", "|   |   E"), 6, "a second exit"},
+        BadMap{"no exit", With("|   .   E", "|   .   |"), 2, "no exit"},
+        BadMap{"exit unreachable", With("|   .   E", "|   |   E"), 4, "the exit cannot be reached"},
+        BadMap{"key unreachable", With("+---+-D-+", "+---+---+"), 11,
+               "key in room 1 1 cannot be reached"},
+        BadMap{"coin unreachable", With("coin 1 0", "coin 0 1"), 12,
+               "coin in room 0 1 cannot be reached"},
+        BadMap{"dead end blocks", With("|   .   E", "|   X   E"), 4, "the exit cannot be reached"},
+        BadMap{"exit inside", With("+---+-D-+", "+---+-E-+"), 5,
+               "the exit must be on an outer wall"},
+        BadMap{"open outer wall", With("|   |   |", "    |   |"), 6,
+               "an outer wall cannot be open"},
+        BadMap{"unknown wall", With("+---+-D-+", "+---+-Q-+"), 5, "unknown wall '-Q-'"},
+        BadMap{"short line", With("|   |   |", "|   |  |"), 6, "map line has 8 characters"},
+        BadMap{"object outside", With("coin 1 0", "coin 2 0"), 12, "outside the 2x2 map"},
+        BadMap{"off the floor", With("coin 1 0", "coin 1 0 4.5 0"), 12, "leaves the floor"},
+        BadMap{"second key", With("coin 1 0", "key 1 0"), 12, "a second key"},
+        BadMap{"second player", With("coin 1 0", "player 1 0"), 12, "a second player"},
+        BadMap{"no companion", With("zorelle 0 0 1 0", ""), 0, "no zorelle"},
+        BadMap{"bad monster kind", With("coin 1 0", "monster 1 0 kind=M_9"), 12,
+               "unknown monster kind 'M_9'"},
+        BadMap{"bad setting value", With("scene Level_T", "scene Level_T\nroom_size 50"), 2,
+               "room_size takes"},
+        BadMap{"no end", With("end\n", ""), 2, "no 'end' line"}),
+    [](const testing::TestParamInfo<BadMap>& info) {
+        std::string n = info.param.what;
+        for (char& c : n)
+            if (c == ' ') c = '_';
+        return n;
+    });
+
+TEST(LevelMap, ReportsEveryBadObjectLine) {
+    auto r = ParseLevelMap(With("coin 1 0", "ghost 1 0\nspook 0 0"));
+    ASSERT_EQ(r.errors.size(), 2u);
+    EXPECT_EQ(r.errors[0].line, 12);
+    EXPECT_EQ(r.errors[1].line, 13);
+    EXPECT_EQ(levelbuilder::FormatError("T.map", r.errors[1]),
+              "T.map:13: unknown object or setting 'spook'");
+}
+
+TEST(LevelMap, MonstersAndTutorialsAreKnownObjects) {
+    auto r = ParseLevelMap(
+        With("coin 1 0", "coin 1 0\nmonster 1 1 kind=M_3\ntutor 0 0 stop finish\ncrate 1 0 1 1"));
+    ASSERT_TRUE(r.map) << r.errors[0].message;
+    EXPECT_EQ(r.map->objects[4].monsterKind, "M_3");
+    EXPECT_TRUE(r.map->objects[5].stop);
+    EXPECT_TRUE(r.map->objects[5].finish);
+}
+
+TEST(LevelScene, SharedWallsPairAndAreBuiltOnce) {
+    auto r = ParseLevelMap(kGood);
+    ASSERT_TRUE(r.map);
+    const engine::Json scene = levelbuilder::BuildLevelScene(*r.map);
+    const engine::Json* labyrinth = nullptr;
+    for (const auto& o : scene["objects"])
+        if (o["name"] == "Labyrinth") labyrinth = &o;
+    ASSERT_TRUE(labyrinth);
+    const auto& rooms = (*labyrinth)["children"];
+    ASSERT_EQ(rooms.size(), 4u);
+    // Room_0_0's east wall builds the doorway; Room_1_0's west wall is its hidden twin.
+    const auto& east = rooms[0]["children"][2];
+    const auto& west = rooms[1]["children"][1];
+    EXPECT_EQ(east["name"], "Wall_Right");
+    EXPECT_EQ(west["name"], "Wall_Left");
+    EXPECT_EQ(east["components"][0]["BroWall"], "Labyrinth/Room_1_0/Wall_Left");
+    EXPECT_EQ(west["components"][0]["BroWall"], "Labyrinth/Room_0_0/Wall_Right");
+    EXPECT_TRUE(east.contains("children"));
+    EXPECT_FALSE(west.contains("children"));
+    EXPECT_EQ(west["components"][0]["Hide"], true);
+    EXPECT_EQ(east["components"][0]["doorObjects"], west["components"][0]["doorObjects"]);
+}
+
+}  // namespace
