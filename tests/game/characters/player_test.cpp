@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "tests/game/characters/character_world.h"
+
+using namespace chartest;
+using engine::LogLevel;
+using game::Player;
+using game::PlayerState;
+
+namespace {
+
+struct Deflection {
+    Vec2 stick;
+    float speed;  // expected m/s
+};
+
+class PlayerRuns : public CharacterWorld, public ::testing::WithParamInterface<Deflection> {};
+
+TEST_P(PlayerRuns, AlongTheStickAtItsDeflectionTimesEightMetresASecond) {
+    const Deflection c = GetParam();
+    HeldStick* stick = MakeStick();
+    Player* p = MakePlayer({0, 0, 0});
+    Steps(5);  // settles on the floor, standing
+    ASSERT_EQ(p->State(), PlayerState::Idle);
+
+    stick->Hold(c.stick);
+    Steps(1);  // the standing frame sees the input
+    EXPECT_EQ(p->State(), PlayerState::Run);
+    const Vec3 start = p->transform().position();
+    Steps(1);  // the first running frame
+    EXPECT_NEAR(Horizontal(p->_rb->velocity()), c.speed, 1e-4f);
+    EXPECT_NEAR(p->animator->GetFloat("MoveSpeed"), c.speed, 1e-4f);
+
+    Steps(50);
+    const Vec3 travelled = p->transform().position() - start;
+    const Vec3 dir = glm::normalize(Vec3(c.stick.x, 0, c.stick.y));
+    EXPECT_NEAR(Horizontal(travelled), c.speed * 1.0f, 0.05f * c.speed);
+    EXPECT_GT(glm::dot(glm::normalize(travelled), dir), 0.999f);
+    EXPECT_GT(glm::dot(p->transform().forward(), dir), 0.999f);  // faces its way
+    EXPECT_TRUE(p->runEff->isPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(FullAndHalf, PlayerRuns,
+                         ::testing::Values(Deflection{{1, 0}, 8}, Deflection{{0, 0.5f}, 4},
+                                           Deflection{{-0.6f, -0.8f}, 8}));
+
+using PlayerTest = CharacterWorld;
+
+TEST_F(PlayerTest, ReleasingTheStickStopsThePlayerInTheSameFrame) {
+    HeldStick* stick = MakeStick();
+    Player* p = MakePlayer({0, 0, 0});
+    stick->Hold({1, 0});
+    Steps(20);
+    ASSERT_EQ(p->State(), PlayerState::Run);
+    ASSERT_TRUE(p->runEff->isPlaying());
+
+    stick->Hold({0, 0});
+    Steps(1);
+    EXPECT_EQ(p->State(), PlayerState::Idle);
+    EXPECT_EQ(Horizontal(p->_rb->velocity()), 0.0f);
+    EXPECT_EQ(p->animator->GetFloat("MoveSpeed"), 0.0f);
+    EXPECT_FALSE(p->runEff->isPlaying());
+}
+
+TEST_F(PlayerTest, ANewSkinKeepsThePoseAndResetsMoveSpeed) {
+    HeldStick* stick = MakeStick();
+    Player* p = MakePlayer({0, 0, 0});
+    stick->Hold({0.6f, 0.8f});
+    Steps(20);
+    GameObject* oldSkin = p->skin->gameObject();
+    ASSERT_EQ(p->skin->SkinId, 10);
+    ASSERT_GT(p->animator->GetFloat("MoveSpeed"), 7.9f);
+    const Vec3 skinPos = oldSkin->transform().position();
+    const engine::Quat skinRot = oldSkin->transform().rotation();
+    const Vec3 skinLocal = oldSkin->transform().localPosition();
+    const Vec3 playerPos = p->transform().position();
+    const engine::Quat playerRot = p->transform().rotation();
+
+    game::SLS::Data().CurrentSkinID.SetValue(1);
+    p->InitSkin();
+    EXPECT_EQ(p->skin->SkinId, 11);
+    EXPECT_NE(p->skin->gameObject(), oldSkin);
+    EXPECT_EQ(p->skin->gameObject()->parent(), p->gameObject());
+    EXPECT_EQ(p->animator->gameObject(), p->skin->gameObject());
+    EXPECT_EQ(p->animator->GetFloat("MoveSpeed"), 0.0f);
+    EXPECT_LT(glm::distance(p->skin->transform().position(), skinPos), 1e-4f);
+    EXPECT_LT(engine::math::Angle(p->skin->transform().rotation(), skinRot), 0.01f);
+    EXPECT_LT(glm::distance(p->skin->transform().localPosition(), skinLocal), 1e-4f);
+    EXPECT_EQ(p->transform().position(), playerPos);
+    EXPECT_EQ(p->transform().rotation(), playerRot);
+
+    const engine::Ref<GameObject> old(oldSkin);
+    Steps(1);
+    EXPECT_FALSE(old);  // the old model is gone at the end of the frame
+}
+
+TEST_F(PlayerTest, ASavedSkinOutsideTheSkinListWearsTheFirstSkinWithAWarning) {
+    for (int saved : {2, -1, 99}) {
+        SCOPED_TRACE(saved);
+        game::SLS::Data().CurrentSkinID.SetValue(saved);
+        log.Clear();
+        Player* p = MakePlayer({0, 0, 0});
+        Steps(1);
+        ASSERT_TRUE(p->skin);
+        EXPECT_EQ(p->skin->SkinId, 10);
+        EXPECT_EQ(log.Count(LogLevel::Warning, "is not in the skin list"), 1);
+        EXPECT_EQ(log.Count(LogLevel::Error), 0);
+        engine::Destroy(p->gameObject());
+        Steps(1);
+    }
+}
+
+TEST_F(PlayerTest, WithoutAJoystickThePlayerStandsIdle) {
+    Player* p = MakePlayer({0, 0, 0});
+    Steps(30);
+    EXPECT_EQ(p->State(), PlayerState::Idle);
+    EXPECT_LT(Horizontal(p->_rb->velocity()), 1e-3f);
+
+    // A joystick that goes away while the player runs reads as released.
+    HeldStick* stick = MakeStick();
+    stick->Hold({1, 0});
+    Steps(10);
+    ASSERT_EQ(p->State(), PlayerState::Run);
+    engine::Destroy(stick->gameObject());
+    Steps(2);
+    EXPECT_EQ(p->State(), PlayerState::Idle);
+    EXPECT_EQ(Horizontal(p->_rb->velocity()), 0.0f);
+    EXPECT_EQ(p->animator->GetFloat("MoveSpeed"), 0.0f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+}
+
+TEST_F(PlayerTest, FinishGameStopsTheBodyForGood) {
+    HeldStick* stick = MakeStick();
+    Player* p = MakePlayer({0, 0, 0});
+    stick->Hold({1, 0});
+    Steps(10);
+    p->FinishGame();
+    EXPECT_TRUE(p->_rb->isKinematic());
+    const Vec3 at = p->transform().position();
+    Steps(20);
+    EXPECT_LT(glm::distance(p->transform().position(), at), 1e-4f);
+    EXPECT_EQ(p->animator->GetFloat("MoveSpeed"), 0.0f);
+}
+
+TEST_F(PlayerTest, EachNewRoomIsAnnouncedOnceInOrderToTheCompanionsQueue) {
+    Player* p = MakePlayer({0, 0, 0});
+    game::Zorelle* z = MakeZorelle({5, 0, 0});
+    game::Room* a = MakeRoom("RoomA", {0, 0, 0});
+    game::Room* b = MakeRoom("RoomB", {20, 0, 0});
+    Steps(1);
+    std::vector<game::Room*> heard;
+    p->OnChangeRoom.Add(&heard, [&heard](game::Room* r) { heard.push_back(r); });
+
+    for (game::Room* r : {a, a, b, a}) p->ChangeRoom(r);
+    EXPECT_EQ(heard, (std::vector<game::Room*>{a, b, a}));
+    EXPECT_EQ(p->CurrentRoom.Get(), a);
+    ASSERT_EQ(z->_roomsQueue.size(), 3u);
+    EXPECT_EQ(z->_roomsQueue[0].Get(), a);
+    EXPECT_EQ(z->_roomsQueue[1].Get(), b);
+    EXPECT_EQ(z->_roomsQueue[2].Get(), a);
+}
+
+}  // namespace
