@@ -24,6 +24,7 @@
 #include "game/shell/main_script.h"
 #include "game/shell/main_ui.h"
 #include "game/shell/scene_loader.h"
+#include "game/world/world_types.h"
 
 namespace game {
 
@@ -57,6 +58,7 @@ void RegisterGameTypes() {
     TypeRegistry::Register<LoadScreen>("LoadScreen");
     TypeRegistry::Register<HubScript>("HubScript");
     RegisterCharacterTypes();
+    RegisterWorldTypes();
 }
 
 bool StartGame(const engine::AppArgs& args, std::string& error) {
