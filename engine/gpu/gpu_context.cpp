@@ -58,19 +58,19 @@ struct GpuContext::Impl {
             eglDestroyContext(display, eglContext);
             eglContext = EGL_NO_CONTEXT;
         }
-        if (display != EGL_NO_DISPLAY) {
-            eglTerminate(display);
-            display = EGL_NO_DISPLAY;
-        }
+        // The display stays initialised for the rest of the process: terminating
+        // it unloads Mesa's driver (which then leaks a little on the way out),
+        // and the next context would only load it again.
+        display = EGL_NO_DISPLAY;
         if (sdlContext) {
             SDL_GL_MakeCurrent(window, nullptr);
             SDL_GL_DeleteContext(sdlContext);
             sdlContext = nullptr;
         }
         if (window) {
+            // SDL's video stays initialised, as the EGL display above does.
             SDL_DestroyWindow(window);
             window = nullptr;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
     }
 };
@@ -145,6 +145,10 @@ bool TrySdl(GpuContext::Impl& c, const GpuContextDef& def, std::string& why) {
         why = fmt::format("SDL video: {}", SDL_GetError());
         return false;
     }
+    // Held for the process, as the EGL display is: destroying the last GL window
+    // would otherwise unload the driver.
+    static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)glLoaded;
     auto attempt = [&](int maj, int min, bool core) {
         SDL_GL_ResetAttributes();
         if (maj > 0) {
@@ -170,7 +174,6 @@ bool TrySdl(GpuContext::Impl& c, const GpuContextDef& def, std::string& why) {
             SDL_DestroyWindow(c.window);
             c.window = nullptr;
         }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     SDL_GL_MakeCurrent(c.window, c.sdlContext);

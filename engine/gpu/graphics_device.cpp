@@ -16,7 +16,7 @@ struct DeviceState {
     uint64_t generation = 0;
     uint64_t nextGeneration = 1;
     uint32_t screenFbo = 0;
-    int screenW = 0, screenH = 0;
+    int screenW = 1280, screenH = 720;
     GpuFrameStats stats;
     int passDraws = 0;
     std::vector<void (*)()> detachHooks;
@@ -193,6 +193,10 @@ Image GraphicsDevice::ReadScreen() {
     return img;
 }
 
+void GraphicsDevice::Finish() {
+    if (D().available) glFinish();
+}
+
 bool GraphicsDevice::CheckErrors(const char* where) {
     if (!D().available) return true;
     bool ok = true;
@@ -253,7 +257,8 @@ void GraphicsDevice::Detach() {
     d.available = false;
     d.generation = 0;
     d.screenFbo = 0;
-    d.screenW = d.screenH = 0;
+    d.screenW = 1280;
+    d.screenH = 720;
 }
 
 void GraphicsDevice::SetScreen(uint32_t framebuffer, int width, int height) {

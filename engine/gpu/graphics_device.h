@@ -46,7 +46,9 @@ class GraphicsDevice {
 
     // ---- the screen: the window's back buffer, or the offscreen context's target ----
     static uint32_t screenFramebuffer();  // GL framebuffer name (0 for a window)
-    static int screenWidth();             // [Units: px]
+    // [Units: px] Without a context: the size last given to SetScreen, 1280 x 720
+    // by default, so screen / world conversions work headless too.
+    static int screenWidth();
     static int screenHeight();
 
     // ---- frame counters ----
@@ -59,6 +61,10 @@ class GraphicsDevice {
 
     // Reads the screen's colours. An empty image when no context is attached.
     static Image ReadScreen();
+
+    // Waits until the GPU has finished everything submitted so far (benchmarks
+    // timing whole frames; read-backs wait on their own).
+    static void Finish();
 
     // Logs (as errors) and clears pending glGetError codes; `where` names the
     // caller. Returns false when there was one. Cheap when nothing is pending.
@@ -73,6 +79,8 @@ class GraphicsDevice {
     // Frees pooled objects (temporary textures, cached programs) while the
     // context is still current, then marks the device unavailable.
     static void Detach();
+    // Contexts set their screen; headless runs without one may set the size
+    // the game pretends to have (framebuffer 0).
     static void SetScreen(uint32_t framebuffer, int width, int height);
 
     // Run at Detach, before the context goes away (caches register here).

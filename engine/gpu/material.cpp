@@ -27,6 +27,12 @@ Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)) 
     }
 }
 
+void Material::SetShader(std::shared_ptr<Shader> shader) {
+    shader_ = std::move(shader);
+    if (shader_) state_ = shader_->defaultState();
+    ++version_;
+}
+
 std::shared_ptr<Material> Material::Clone() const {
     auto m = std::make_shared<Material>(*this);
     m->version_ = 0;

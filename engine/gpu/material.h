@@ -30,6 +30,9 @@ class Material {
     std::shared_ptr<Material> Clone() const;
 
     const std::shared_ptr<Shader>& shader() const { return shader_; }
+    // Changes the shader, keeping the property values; the render state becomes
+    // the new shader's default.
+    void SetShader(std::shared_ptr<Shader> shader);
     const std::string& name() const { return name_; }
     void SetName(std::string n) { name_ = std::move(n); }
 

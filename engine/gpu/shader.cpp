@@ -8,10 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/gpu/gl_internal.h"
-
-#ifndef ZR_DEFAULT_SHADER_DIR
-#define ZR_DEFAULT_SHADER_DIR "content/shaders"
-#endif
+#include "engine/serial/content.h"
 
 namespace engine {
 
@@ -128,7 +125,9 @@ bool IsImageType(GLenum t) {
 
 namespace {
 struct LibraryState {
-    std::string dir = ZR_DEFAULT_SHADER_DIR;
+    std::string explicitDir;  // empty: <content root>/shaders
+    std::string dir;          // the folder in use
+    std::string indexedDir;
     std::map<std::string, std::string, std::less<>> registered;
     std::map<std::string, std::string, std::less<>> index;  // file name -> path
     bool indexed = false;
@@ -138,10 +137,18 @@ LibraryState& L() {
     return *s;
 }
 
+const std::string& CurrentDir() {
+    auto& l = L();
+    l.dir = l.explicitDir.empty() ? Content::root() + "/shaders" : l.explicitDir;
+    if (l.dir != l.indexedDir) l.indexed = false;
+    return l.dir;
+}
+
 void BuildIndex() {
     auto& l = L();
     l.index.clear();
     l.indexed = true;
+    l.indexedDir = l.dir;
     std::error_code ec;
     if (!std::filesystem::is_directory(l.dir, ec)) return;
     for (auto it = std::filesystem::recursive_directory_iterator(l.dir, ec);
@@ -167,6 +174,7 @@ bool ReadFile(const std::string& path, std::string& out) {
 
 bool LoadRaw(std::string_view fileName, std::string& source) {
     auto& l = L();
+    CurrentDir();
     if (auto it = l.registered.find(fileName); it != l.registered.end()) {
         source = it->second;
         return true;
@@ -218,12 +226,12 @@ bool Expand(std::string_view fileName, std::string& out, std::string& error, int
 }  // namespace
 
 void ShaderLibrary::SetDirectory(std::string dir) {
-    L().dir = std::move(dir);
+    L().explicitDir = std::move(dir);
     L().indexed = false;
 }
 
 const std::string& ShaderLibrary::directory() {
-    return L().dir;
+    return CurrentDir();
 }
 
 void ShaderLibrary::Register(std::string fileName, std::string source) {

@@ -51,7 +51,8 @@ struct RenderState {
 // their own sub-folders; names must be unique across the tree).
 class ShaderLibrary {
   public:
-    // Default: the repository's content/shaders folder.
+    // Default (or after SetDirectory("")): "shaders" under the content root
+    // (engine/serial/content.h), so moving the content moves the shaders.
     static void SetDirectory(std::string dir);
     static const std::string& directory();
     // Registers an in-memory file (e.g. "Test.shader.glsl"), found before the folder.

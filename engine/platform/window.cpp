@@ -25,7 +25,9 @@ struct Window::Impl {
         if (attached) GraphicsDevice::Detach();
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        // Video stays initialised until the process ends: shutting it down makes
+        // Mesa unload its driver, and a later window would load it again.
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
 
     Vec2 Drawable() const {
@@ -69,6 +71,10 @@ std::unique_ptr<Window> Window::Create(const WindowDef& def, std::string& error,
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
+    // One extra hold on SDL's GL library for the whole process: without it the
+    // last window to close unloads the driver (see ~Impl).
+    static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)glLoaded;
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (def.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (def.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;

@@ -70,6 +70,11 @@ Vec4 Linear(const Color& c, float intensity = 1.0f) {
     return {f(c.r), f(c.g), f(c.b), 1.0f};
 }
 
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
 struct Item {
     Material* material;
     Mesh* mesh;
@@ -263,6 +268,7 @@ void RenderService::RenderCamera(Camera& camera) {
     const uint32_t mask = camera.cullingMask();
 
     // ---- gather ----
+    auto prep = Clock::now();
     g.items.clear();
     g.casters.clear();
     Light* light = mainLight();
@@ -290,6 +296,7 @@ void RenderService::RenderCamera(Camera& camera) {
         if (Inside(frustum, wb)) g.items.push_back(it);
     }
     stats_.visibleRenderers += static_cast<int>(g.items.size());
+    stats_.prepareMilliseconds += Ms(prep, Clock::now());
 
     auto pack = [&](const std::vector<Item>& items) {
         g.scratch.resize(items.size());
@@ -306,6 +313,7 @@ void RenderService::RenderCamera(Camera& camera) {
     FrameBlock frame{};
     frame.shadowParams = Vec4(0);
     if (shadows) {
+        prep = Clock::now();
         const float farShadow = std::min(camera.farClipPlane(), settings.shadowDistance);
         Vec3 corners[8];
         int n = 0;
@@ -340,6 +348,8 @@ void RenderService::RenderCamera(Camera& camera) {
         });
         std::sort(g.casters.begin(), g.casters.end(),
                   [](const Item& a, const Item& b) { return a.mesh < b.mesh; });
+        pack(g.casters);
+        stats_.prepareMilliseconds += Ms(prep, Clock::now());
 
         if (g.EnsureShadowMap(size)) {
             FrameBlock sf{};
@@ -352,7 +362,6 @@ void RenderService::RenderCamera(Camera& camera) {
             glClear(GL_DEPTH_BUFFER_BIT);
             GraphicsDevice::BeginPass();
             glBindBufferBase(GL_UNIFORM_BUFFER, 0, g.shadowFrame->nativeHandle());
-            pack(g.casters);
             g.shadowInstances->Stream(g.scratch.data(), g.scratch.size() * sizeof(InstanceData));
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1.5f, 2.0f);
@@ -425,6 +434,7 @@ void RenderService::RenderCamera(Camera& camera) {
 
     // Opaque: grouped by shader, material and mesh (so batches form), queues in order.
     // Transparent: back to front.
+    prep = Clock::now();
     std::sort(g.items.begin(), g.items.end(), [](const Item& a, const Item& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.queue >= kQueueTransparent) return a.distance > b.distance;
@@ -434,6 +444,7 @@ void RenderService::RenderCamera(Camera& camera) {
         return a.mesh < b.mesh;
     });
     pack(g.items);
+    stats_.prepareMilliseconds += Ms(prep, Clock::now());
     g.mainInstances->Stream(g.scratch.data(), g.scratch.size() * sizeof(InstanceData));
     Material* bound = nullptr;
     for (size_t i = 0; i < g.items.size();) {

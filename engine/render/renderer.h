@@ -34,7 +34,10 @@ struct RenderStats {
     int mainDrawCalls = 0;
     int maxDrawCallsPerPass = 0;
     int instancedBatches = 0;    // draw calls that drew more than one renderer
-    double cpuMilliseconds = 0;  // main-thread time spent in RenderFrame
+    double cpuMilliseconds = 0;  // main-thread time spent in RenderFrame, GL calls included
+    // The engine's own share of it: gathering, culling, sorting and packing
+    // instances (the rest is the driver taking the draw calls).
+    double prepareMilliseconds = 0;
 };
 
 class RenderService : public Runtime::Service {

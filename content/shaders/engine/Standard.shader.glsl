@@ -17,7 +17,7 @@ layout(location = 4) out vec4 vShadowPos;
 void main() {
     mat4 model = zrModel();
     vec4 world = model * vec4(aPosition, 1.0);
-    vec3 n = normalize(transpose(inverse(mat3(model))) * aNormal);
+    vec3 n = zrWorldNormal(model, aNormal);
     vWorldPos = world.xyz;
     vNormal = n;
     vUv = aUv;

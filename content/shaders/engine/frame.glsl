@@ -30,6 +30,15 @@ mat4 zrModel() {
     return mat4(vec4(iModel0.xyz, 0.0), vec4(iModel1.xyz, 0.0), vec4(iModel2.xyz, 0.0),
                 vec4(iModel3.xyz, 1.0));
 }
+// Turns an object-space normal into world space: the cofactor matrix equals
+// the inverse transpose up to a positive scale (fixed up for mirroring), and
+// costs three cross products instead of an inverse per vertex.
+vec3 zrWorldNormal(mat4 model, vec3 n) {
+    vec3 a = model[0].xyz, b = model[1].xyz, c = model[2].xyz;
+    mat3 cofactor = mat3(cross(b, c), cross(c, a), cross(a, b));
+    float det = dot(a, cofactor[0]);
+    return normalize(cofactor * n) * (det < 0.0 ? -1.0 : 1.0);
+}
 float zrReceivesShadows() {
     return iModel0.w;
 }
