@@ -1,5 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
+#include <fmt/format.h>
+
 #include <SDL_mixer.h>
 
 #include <stdexcept>
@@ -34,7 +36,8 @@ void adl_serializer<std::shared_ptr<engine::AudioClip>>::from_json(
         c.reset();
         return;
     }
-    if (!j.is_string()) throw std::runtime_error("a clip is written as its name, not " + j.dump());
+    if (!j.is_string())
+        throw std::runtime_error(fmt::format("a clip is written as its name, not {}", j.dump()));
     std::string error;
     c = engine::AudioSystem::Current().LoadClip(j.get<std::string>(), &error);
     if (!c) throw std::runtime_error(error);

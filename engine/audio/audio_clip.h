@@ -34,7 +34,6 @@ class AudioClip {
 
   private:
     friend class AudioSystem;
-    friend class AudioSource;
     std::string name_;
     int frequency_ = 0;
     int channels_ = 0;

@@ -1,5 +1,7 @@
 #include "engine/audio/audio_mixer.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -63,17 +65,17 @@ void AudioMixer::Reflect(Reflector& r) {
     for (auto& g : groups) {
         if (g.name.empty()) r.AddError("field 'groups': a group without a name");
         if (!names.insert(g.name).second)
-            r.AddError("field 'groups': two groups named '" + g.name + "'");
+            r.AddError(fmt::format("field 'groups': two groups named '{}'", g.name));
         g.volume = std::clamp(g.volume, kSilentDecibels, kMaxDecibels);
     }
     for (const auto& g : groups) {
         if (!g.parent.empty() && !FindGroup(g.parent))
-            r.AddError("field 'groups': group '" + g.name + "' has an unknown parent '" + g.parent +
-                       "'");
+            r.AddError(fmt::format("field 'groups': group '{}' has an unknown parent '{}'", g.name,
+                                   g.parent));
         const AudioMixerGroup* p = &g;
         for (size_t depth = 0; p && !p->parent.empty(); ++depth) {
             if (depth >= groups.size()) {
-                r.AddError("field 'groups': group '" + g.name + "' is its own ancestor");
+                r.AddError(fmt::format("field 'groups': group '{}' is its own ancestor", g.name));
                 break;
             }
             p = FindGroup(p->parent);
@@ -91,7 +93,8 @@ void adl_serializer<engine::AudioMixerGroup>::to_json(json& j, const engine::Aud
 }
 
 void adl_serializer<engine::AudioMixerGroup>::from_json(const json& j, engine::AudioMixerGroup& g) {
-    if (!j.is_object()) throw std::runtime_error("a mixer group is an object, not " + j.dump());
+    if (!j.is_object())
+        throw std::runtime_error(fmt::format("a mixer group is an object, not {}", j.dump()));
     g = {};
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
@@ -104,7 +107,7 @@ void adl_serializer<engine::AudioMixerGroup>::from_json(const json& j, engine::A
         else if (key == "exposedAs")
             g.exposedAs = it->get<std::string>();
         else
-            throw std::runtime_error("a mixer group has no field '" + key + "'");
+            throw std::runtime_error(fmt::format("a mixer group has no field '{}'", key));
     }
 }
 

@@ -136,7 +136,7 @@ std::shared_ptr<AudioClip> AudioSystem::Decode(std::string name, std::span<const
     Uint32 bytes = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
     if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &bytes)) {
-        error = std::string("not a readable WAV file (") + SDL_GetError() + ")";
+        error = fmt::format("not a readable WAV file ({})", SDL_GetError());
         return nullptr;
     }
     SDL_FreeWAV(buffer);
@@ -165,17 +165,17 @@ std::shared_ptr<AudioClip> AudioSystem::LoadClip(std::string_view name, std::str
     std::string message;
     std::shared_ptr<AudioClip> clip;
     if (!Content::IsValidName(name)) {
-        message = "'" + std::string(name) + "' is not a clip name";
+        message = fmt::format("'{}' is not a clip name", name);
     } else {
-        const std::string path = Content::root() + "/sounds/" + std::string(name) + ".wav";
+        const std::string path = fmt::format("{}/sounds/{}.wav", Content::root(), name);
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            message = path + ": cannot be read";
+            message = fmt::format("{}: cannot be read", path);
         } else {
             const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                              std::istreambuf_iterator<char>());
             clip = Decode(std::string(name), bytes, message);
-            if (!clip) message = path + ": " + message;
+            if (!clip) message = fmt::format("{}: {}", path, message);
         }
     }
     if (!clip) {
@@ -192,7 +192,7 @@ std::shared_ptr<AudioClip> AudioSystem::AddClip(std::string name, std::span<cons
     std::string message;
     auto clip = Decode(name, wav, message);
     if (!clip) {
-        message = "clip '" + name + "': " + message;
+        message = fmt::format("clip '{}': {}", name, message);
         Log::Error("Audio: {}", message);
         if (error) *error = message;
         return nullptr;

@@ -1,10 +1,13 @@
+#include "game/audio/sound_manager.h"
+
+#include <fmt/format.h>
+
 #include <exception>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "game/audio/audio_source_object.h"
-#include "game/audio/sound_manager.h"
 #include "game/audio/sounds_storage.h"
 
 namespace game {
@@ -65,8 +68,9 @@ AudioSourceObject* SoundManager::AddAudioSource() {
     engine::GameObject* copy = engine::Instantiate(*tpl, parent);
     AudioSourceObject* source = copy ? copy->GetComponent<AudioSourceObject>() : nullptr;
     if (!source || !copy->GetComponent<engine::AudioSource>()) {
-        Problem("the audio source template '" + tpl->name() +
-                "' needs an AudioSource and an AudioSourceObject");
+        Problem(fmt::format(
+            "the audio source template '{}' needs an AudioSource and an AudioSourceObject",
+            tpl->name()));
         if (copy) engine::Destroy(copy);
         return nullptr;
     }

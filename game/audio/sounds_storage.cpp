@@ -1,5 +1,7 @@
 #include "game/audio/sounds_storage.h"
 
+#include <fmt/format.h>
+
 #include <stdexcept>
 
 #include "game/audio/sound_manager.h"
@@ -12,13 +14,13 @@ SoundType KindFromJson(const engine::Json& j) {
     if (j.is_number_integer()) {
         const int v = j.get<int>();
         if (v < 0 || v > static_cast<int>(SoundType::hit_Door))
-            throw std::runtime_error("no sound kind has the value " + j.dump());
+            throw std::runtime_error(fmt::format("no sound kind has the value {}", j.dump()));
         return static_cast<SoundType>(v);
     }
     const std::string name = j.get<std::string>();
     const SoundType t = SoundTypeFromName(name.c_str());
     if (t == SoundType::None && name != "None")
-        throw std::runtime_error("unknown sound kind '" + name + "'");
+        throw std::runtime_error(fmt::format("unknown sound kind '{}'", name));
     return t;
 }
 
@@ -32,7 +34,8 @@ void to_json(engine::Json& j, const SomeSound& s) {
 }
 
 void from_json(const engine::Json& j, SomeSound& s) {
-    if (!j.is_object()) throw std::runtime_error("a sound entry is an object, not " + j.dump());
+    if (!j.is_object())
+        throw std::runtime_error(fmt::format("a sound entry is an object, not {}", j.dump()));
     s = {};
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
@@ -45,7 +48,7 @@ void from_json(const engine::Json& j, SomeSound& s) {
         else if (key == "mixerGroup")
             s.mixerGroup = it->get<std::string>();
         else
-            throw std::runtime_error("a sound entry has no field '" + key + "'");
+            throw std::runtime_error(fmt::format("a sound entry has no field '{}'", key));
     }
 }
 

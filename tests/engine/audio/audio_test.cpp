@@ -22,6 +22,10 @@ using namespace engine;
 
 namespace {
 
+// The silent output device that runs everywhere, unless the caller chose a driver
+// (the environment registered with the tests reaches CTest as its first variable only).
+const bool kDummyAudio = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
+
 std::vector<int16_t> Tone(int frames, int channels = 1) {
     std::vector<int16_t> s(static_cast<size_t>(frames * channels));
     for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>((i % 50) * 400 - 10000);

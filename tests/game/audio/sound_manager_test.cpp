@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +23,10 @@ using namespace game;
 using engine::AudioSystem;
 
 namespace {
+
+// The silent output device that runs everywhere, unless the caller chose a driver
+// (the environment registered with the tests reaches CTest as its first variable only).
+const bool kDummyAudio = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
 
 bool Always() {
     return true;
