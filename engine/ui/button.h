@@ -1,0 +1,85 @@
+#pragma once
+// A button: calls its click listeners when a pointer goes down and up on it,
+// shows a pressed look while held and a dimmed look while not interactable.
+// A non-interactable button still catches the pointer (so what lies below is
+// not pressed through it) but never clicks.
+//
+// The look is a tint of the target graphic (by default the Graphic on the same
+// object): the colour a tween or the game sets stays untouched.
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/ui/event_system.h"
+
+namespace engine::ui {
+
+class Graphic;
+
+// Listeners added by code, called in the order added. Safe to add or remove
+// listeners from inside a call: the call runs the listeners present when it
+// began, minus those removed meanwhile.
+class ButtonClickedEvent {
+  public:
+    // Returns an id for RemoveListener.
+    int AddListener(std::function<void()> fn);
+    void RemoveListener(int id);
+    void RemoveAllListeners();
+    int listenerCount() const { return static_cast<int>(listeners_.size()); }
+    void Invoke();
+
+  private:
+    struct Listener {
+        int id;
+        std::function<void()> fn;
+    };
+    std::vector<Listener> listeners_;
+    int nextId_ = 1;
+};
+
+struct ColorBlock {
+    Color normalColor{1, 1, 1, 1};
+    Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    float colorMultiplier = 1;  // [Range: 1..5]
+};
+
+class Button : public Component,
+               public IPointerDownHandler,
+               public IPointerUpHandler,
+               public IPointerClickHandler {
+  public:
+    ButtonClickedEvent onClick;
+
+    bool interactable() const { return interactable_; }
+    void SetInteractable(bool on);
+    Graphic* targetGraphic() const;
+    void SetTargetGraphic(Graphic* g);
+    const ColorBlock& colors() const { return colors_; }
+    void SetColors(const ColorBlock& c);
+    // Held down by a pointer right now.
+    bool isPressed() const { return pressed_; }
+
+    void OnPointerDown(PointerEventData& e) override;
+    void OnPointerUp(PointerEventData& e) override;
+    void OnPointerClick(PointerEventData& e) override;
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Reflect(Reflector& r) override;
+
+  private:
+    void ApplyLook();
+
+    bool interactable_ = true;
+    Ref<Graphic> targetGraphic_;
+    ColorBlock colors_;
+    bool pressed_ = false;
+    int pressPointer_ = -1;
+};
+
+}  // namespace engine::ui

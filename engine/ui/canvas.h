@@ -1,0 +1,93 @@
+#pragma once
+// A canvas: the root of an interface tree, laid over the screen or placed in
+// front of a camera, with the scale factor that turns interface units into
+// pixels. Everything below the canvas object with a RectTransform is laid out
+// inside it; its Graphic components are drawn after the 3D scene, canvases in
+// ascending sortingOrder (equal orders in the order they were enabled), and
+// pointer events are sent to the topmost element under the pointer.
+//
+// Scale factor: ConstantPixelSize uses SetScaleFactor's value; ScaleWithScreenSize
+// blends the width and height ratios of the screen to the reference
+// resolution on a log scale (match 0: width only, 1: height only), so a layout
+// authored for 1080 x 1920 keeps its proportions on other screens.
+//
+// A canvas below another canvas is a plain element of the outer one (it keeps
+// the outer canvas's scale factor, camera and draw order).
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+
+namespace engine {
+class Camera;
+}  // namespace engine
+
+namespace engine::ui {
+
+class RectTransform;
+
+enum class RenderMode {
+    ScreenSpaceOverlay,  // over everything, one unit = scaleFactor pixels
+    ScreenSpaceCamera,   // on a plane planeDistance in front of worldCamera
+};
+const char* ToString(RenderMode m);
+
+enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+const char* ToString(ScaleMode m);
+
+class Canvas : public Component {
+  public:
+    RenderMode renderMode() const { return renderMode_; }
+    void SetRenderMode(RenderMode m);
+    // The camera of a ScreenSpaceCamera canvas; without one it draws as an overlay.
+    Camera* worldCamera() const;
+    void SetWorldCamera(Camera* cam);
+    float planeDistance() const { return planeDistance_; }  // [Units: world units] [Limit: > 0]
+    void SetPlaneDistance(float d);
+    int sortingOrder() const { return sortingOrder_; }
+    void SetSortingOrder(int order) { sortingOrder_ = order; }
+
+    ScaleMode scaleMode() const { return scaleMode_; }
+    void SetScaleMode(ScaleMode m);
+    Vec2 referenceResolution() const { return referenceResolution_; }  // [Units: px] [Limit: > 0]
+    void SetReferenceResolution(const Vec2& r);
+    float matchWidthOrHeight() const { return match_; }  // [Range: 0..1]
+    void SetMatchWidthOrHeight(float m);
+    // The effective factor: the root canvas's, for the current screen size
+    // (Input::screenSize). SetScaleFactor sets the ConstantPixelSize factor.
+    float scaleFactor() const;
+    void SetScaleFactor(float f);  // [Limit: > 0]
+
+    bool isRootCanvas() const;
+    // The outermost canvas above (or this one).
+    const Canvas* rootCanvas() const;
+    // The camera that screen positions go through: worldCamera for a root
+    // ScreenSpaceCamera canvas that has one, else nullptr (overlay).
+    Camera* eventCamera() const;
+
+    // Scale factor for a screen under ScaleWithScreenSize.
+    static float ScaleForScreen(const Vec2& screen, const Vec2& reference, float match);
+
+    // Lays the canvas's root rectangle over a screen of `screen` pixels: its
+    // size, position and scale. Called by the interface pass every frame.
+    void LayOutRoot(const Vec2& screen);
+
+    void Reflect(Reflector& r) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+  private:
+    // Lays an enabled root canvas out again after a setting changed.
+    void Refresh();
+
+    RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
+    Ref<Camera> worldCamera_;
+    float planeDistance_ = 100;
+    int sortingOrder_ = 0;
+    ScaleMode scaleMode_ = ScaleMode::ScaleWithScreenSize;
+    Vec2 referenceResolution_{1080, 1920};
+    float match_ = 0;
+    float constantScale_ = 1;
+};
+
+}  // namespace engine::ui

@@ -1,0 +1,38 @@
+#include "game/ui/lose_ui.h"
+
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/ui/button.h"
+#include "game/shell/main_script.h"
+
+namespace game {
+
+void LoseUI::Reflect(engine::Reflector& r) {
+    r.Field("Container", Container);
+    r.Field("NextButton", NextButton);
+}
+
+void LoseUI::Show() {
+    if (Container) Container->SetActive(true);
+    PrepareButtons();
+}
+
+void LoseUI::Hide() {
+    if (Container) Container->SetActive(false);
+}
+
+void LoseUI::PrepareButtons() {
+    if (!NextButton) return;
+    engine::Ref<LoseUI> self(this);
+    NextButton->onClick.RemoveAllListeners();
+    NextButton->onClick.AddListener([self] {
+        if (MainScript::Instance)
+            MainScript::Instance->FinishLevel(LevelResult::Lose);
+        else
+            engine::Log::Warning("The lose screen found no shell to restart the level");
+        engine::Log::Info("Press newxt");
+        if (self) self->Hide();
+    });
+}
+
+}  // namespace game

@@ -1,0 +1,63 @@
+#include "game/ui/win_ui.h"
+
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/ui/button.h"
+#include "game/save/sdata.h"
+#include "game/shell/main_script.h"
+#include "game/ui/coin_effect.h"
+#include "game/ui/stars_ui.h"
+
+namespace game {
+
+void WinUI::Reflect(engine::Reflector& r) {
+    r.Field("Container", Container);
+    r.Field("NextButton", NextButton);
+    r.Field("openShopButton", openShopButton);
+    r.Field("starsUI", starsUI);
+    r.Field("coinEffect", coinEffect);
+}
+
+void WinUI::Show() {
+    if (Container) Container->SetActive(true);
+    PrepareButtons();
+}
+
+void WinUI::Hide() {
+    if (Container) Container->SetActive(false);
+    // The reward may sit outside Container and so still be running.
+    if (coinEffect) coinEffect->PayUnpaid();
+}
+
+void WinUI::GiveStars(int s) {
+    if (coinEffect) coinEffect->ShowReward(s);
+}
+
+void WinUI::PrepareButtons() {
+    engine::Ref<WinUI> self(this);
+    if (openShopButton) {
+        openShopButton->onClick.RemoveAllListeners();
+        openShopButton->onClick.AddListener([self] {
+            if (self) self->Hide();
+            auto& level = SLS::Data().Level;
+            level.SetValue(level.Value() + 1);
+            if (MainScript::Instance)
+                MainScript::Instance->OpenHub();
+            else
+                engine::Log::Warning("The win screen found no shell to open the hub");
+        });
+    }
+    if (NextButton) {
+        NextButton->onClick.RemoveAllListeners();
+        NextButton->onClick.AddListener([self] {
+            if (MainScript::Instance)
+                MainScript::Instance->FinishLevel(LevelResult::Win);
+            else
+                engine::Log::Warning("The win screen found no shell to finish the level");
+            engine::Log::Info("Press newxt");
+            if (self) self->Hide();
+        });
+    }
+}
+
+}  // namespace game
