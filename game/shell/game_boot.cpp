@@ -25,6 +25,7 @@
 #include "game/shell/main_ui.h"
 #include "game/shell/scene_loader.h"
 #include "game/world/world_types.h"
+#include "game/ui/hud_types.h"
 
 namespace game {
 
@@ -59,6 +60,7 @@ void RegisterGameTypes() {
     TypeRegistry::Register<HubScript>("HubScript");
     RegisterCharacterTypes();
     RegisterWorldTypes();
+    RegisterHudTypes();
 }
 
 bool StartGame(const engine::AppArgs& args, std::string& error) {

@@ -5,20 +5,20 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
-
-namespace engine::ui {
-class Image;
-}
+#include "engine/ui/image.h"
+#include "game/ui/game_panel_ui.h"
+#include "game/ui/lose_ui.h"
+#include "game/ui/win_ui.h"
 
 namespace game {
 
 class MainUI : public engine::Component {
   public:
-    engine::Ref<engine::GameObject> winUI;
-    engine::Ref<engine::GameObject> loseUI;
-    engine::Ref<engine::GameObject> gamePanelUI;
+    engine::Ref<WinUI> winUI;
+    engine::Ref<LoseUI> loseUI;
+    engine::Ref<GamePanelUI> gamePanelUI;         // the coin and level panel
     engine::Ref<engine::ui::Image> SplashScreen;  // full-screen cover of scene switches
-    engine::Ref<engine::GameObject> holdToMove;
+    engine::Ref<engine::GameObject> holdToMove;   // the hold-to-move hint's object
 
     void Reflect(engine::Reflector& r) override;
 };

@@ -48,18 +48,19 @@ class Recorder {
 
   private:
     float Now() const { return engine::Time::time() - start_; }
-    int Counter() const { return std::stoi(w_.effect->rewardText->text().empty()
-                                               ? std::string("0")
-                                               : w_.effect->rewardText->text()); }
+    int Counter() const {
+        return std::stoi(w_.effect->rewardText->text().empty() ? std::string("0")
+                                                               : w_.effect->rewardText->text());
+    }
     void Scan() {
         const float t = Now();
         engine::GameObject* fx = w_.effect->gameObject();
-        const float startY = w_.effect->startFly->GetComponent<engine::ui::RectTransform>()
-                                 ->position().y;
+        const float startY =
+            w_.effect->startFly->GetComponent<engine::ui::RectTransform>()->position().y;
         for (int i = 0; i < fx->childCount(); ++i) {
             engine::GameObject* c = fx->GetChild(i);
-            if (!c->activeSelf() || !seen_.insert(c->GetHandle().index * 1000003ull +
-                                                  c->GetHandle().generation).second)
+            if (!c->activeSelf() ||
+                !seen_.insert(c->GetHandle().index * 1000003ull + c->GetHandle().generation).second)
                 continue;
             const bool atStart = std::abs(c->transform().position().y - startY) < 1;
             if (c->name() == "FlyingStar")
@@ -90,8 +91,7 @@ class Recorder {
     std::set<unsigned long long> seen_;
 };
 
-void ExpectTimes(const std::vector<float>& got, const std::vector<float>& want,
-                 const char* what) {
+void ExpectTimes(const std::vector<float>& got, const std::vector<float>& want, const char* what) {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_NEAR(got[i], want[i], kTol) << what << " #" << i;
@@ -135,21 +135,20 @@ TEST_P(RewardTimeline, CoinsStarsAndSavesFollowTheRewardsSchedule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rewards, RewardTimeline,
-    ::testing::Values(
-        RewardCase{5,
-                   2,
-                   {.coinsLeaveStart = {0, 0.1f, 0.2f, 0.3f, 0.4f},
-                    .coinsLeaveEnd = {1.7f, 1.8f, 1.9f, 2.0f, 2.1f},
-                    .starsLeave = {0.8f, 1.1f},
-                    .counterUp = {0.5f, 0.6f, 0.7f, 0.8f, 0.9f},
-                    .slotsFilled = {1.3f, 1.6f},
-                    .starSounds = {2.2f, 2.5f},
-                    .coinsSaved = {2.2f, 2.3f, 2.4f, 2.5f, 2.6f}}},
-        RewardCase{0,
-                   3,
-                   {.starsLeave = {0.3f, 0.6f, 0.9f},
-                    .slotsFilled = {0.8f, 1.1f, 1.4f},
-                    .starSounds = {1.7f, 2.0f, 2.3f}}}));
+    ::testing::Values(RewardCase{5,
+                                 2,
+                                 {.coinsLeaveStart = {0, 0.1f, 0.2f, 0.3f, 0.4f},
+                                  .coinsLeaveEnd = {1.7f, 1.8f, 1.9f, 2.0f, 2.1f},
+                                  .starsLeave = {0.8f, 1.1f},
+                                  .counterUp = {0.5f, 0.6f, 0.7f, 0.8f, 0.9f},
+                                  .slotsFilled = {1.3f, 1.6f},
+                                  .starSounds = {2.2f, 2.5f},
+                                  .coinsSaved = {2.2f, 2.3f, 2.4f, 2.5f, 2.6f}}},
+                      RewardCase{0,
+                                 3,
+                                 {.starsLeave = {0.3f, 0.6f, 0.9f},
+                                  .slotsFilled = {0.8f, 1.1f, 1.4f},
+                                  .starSounds = {1.7f, 2.0f, 2.3f}}}));
 
 struct CutCase {
     float cutAt;  // [Units: s] after the reward started
@@ -175,10 +174,8 @@ TEST_P(RewardCutShort, LeavingTheWinScreenEarlyStillPaysEveryCoinOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, RewardCutShort,
-                         ::testing::Values(CutCase{0.46f, true, true},
-                                           CutCase{2.06f, true, true},
-                                           CutCase{2.46f, true, true},
-                                           CutCase{2.46f, false, true},
+                         ::testing::Values(CutCase{0.46f, true, true}, CutCase{2.06f, true, true},
+                                           CutCase{2.46f, true, true}, CutCase{2.46f, false, true},
                                            CutCase{3.5f, true, false}));
 
 enum class Press { WinNext, WinShop, LoseRetry };

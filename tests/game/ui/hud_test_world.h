@@ -46,9 +46,9 @@ inline constexpr float kDt = 0.02f;
 
 struct HudOptions {
     int savedLevel = 1;
-    int coins = 0;                       // saved coin total
-    int obtainCoin = 0;                  // the level controller's ObtainCoin
-    bool effectInsideContainer = true;   // the reward sits on the win screen's root
+    int coins = 0;                      // saved coin total
+    int obtainCoin = 0;                 // the level controller's ObtainCoin
+    bool effectInsideContainer = true;  // the reward sits on the win screen's root
 };
 
 class HudWorld {
@@ -85,8 +85,7 @@ class HudWorld {
     }
 
     // An element with a rectangle, anchored at the parent's centre.
-    static GameObject* Element(GameObject* parent, const std::string& name, Vec2 pos,
-                               Vec2 size) {
+    static GameObject* Element(GameObject* parent, const std::string& name, Vec2 pos, Vec2 size) {
         GameObject* go = parent->CreateChild(name);
         auto* rt = go->AddComponent<ui::RectTransform>();
         rt->SetSizeDelta(size);
@@ -179,13 +178,12 @@ class HudWorld {
         effect->startFly = Element(screen, "StartFly", {0, -200}, {10, 10});
         effect->endFly = Element(screen, "EndFly", {0, 200}, {10, 10});
         effect->rewardText = Label(screen, "Reward", {120, 200});
-        GameObject* coin = Icon(effectGo, "FlyingCoin", game::HudIconKind::Coin, {0, 0}, {80, 80})
-                               ->gameObject();
+        GameObject* coin =
+            Icon(effectGo, "FlyingCoin", game::HudIconKind::Coin, {0, 0}, {80, 80})->gameObject();
         coin->SetActive(false);
         effect->coinImage = coin->GetComponent<game::HudIcon>();
         GameObject* star =
-            Icon(effectGo, "FlyingStar", game::HudIconKind::Star, {0, 0}, {120, 120})
-                ->gameObject();
+            Icon(effectGo, "FlyingStar", game::HudIconKind::Star, {0, 0}, {120, 120})->gameObject();
         star->SetActive(false);
         effect->starImage = star->GetComponent<game::HudIcon>();
         win->starsUI = stars;
@@ -211,7 +209,8 @@ class HudWorld {
         GameObject* hud = Element(root, "GameUI", {0, 0}, {1080, 1920});
         gameUI = hud->AddComponent<game::GameUI>();
         gameUI->_currentLevelText = Label(hud, "Title", {0, 600});
-        gameUI->smoothScreen = Element(hud, "Flash", {0, 0}, {1080, 1920})->AddComponent<ui::Image>();
+        gameUI->smoothScreen =
+            Element(hud, "Flash", {0, 0}, {1080, 1920})->AddComponent<ui::Image>();
         gameUI->smoothScreen->SetColor({0.85f, 0.05f, 0.05f, 0});
         GameObject* overlay = Element(hud, "Start", {0, 0}, {1080, 1920});
         gameUI->Container = overlay;

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/rect_transform.h"
+#include "game/camera/game_camera.h"
+#include "game/camera/mini_map.h"
+#include "game/characters/zorelle.h"
+#include "game/ui/mini_map_ui.h"
+#include "game/world/game_script.h"
+
+using namespace game;
+using engine::GameObject;
+using engine::Vec3;
+
+namespace {
+
+constexpr float kDt = 0.02f;
+
+// A camera rig 10 m behind and 8 m above a target standing at the origin.
+struct CameraWorld : ::testing::Test {
+    engine::Runtime rt;
+    engine::Scene* scene = nullptr;
+    GameObject* player = nullptr;
+    GameObject* rig = nullptr;
+    GameCamera* cam = nullptr;
+    engine::Camera* view = nullptr;
+    const Vec3 offset{0, 8, -10};
+
+    void SetUp() override {
+        engine::Log::SetStderr(false);
+        scene = engine::SceneManager::CreateScene("CameraTest");
+        player = scene->CreateObject("Player");
+        // The component wakes when added to a live object, so its fields are set first
+        // on an inactive rig, as a scene file sets them before the object wakes.
+        rig = scene->CreateObject("CameraRig");
+        rig->SetActive(false);
+        rig->transform().SetPosition(offset);
+        rig->transform().SetEulerAngles({40, 0, 0});
+        view = rig->CreateChild("Camera")->AddComponent<engine::Camera>();
+        cam = rig->AddComponent<GameCamera>();
+        cam->target = player;
+        cam->realCamera = view;
+        rig->SetActive(true);
+    }
+    void TearDown() override {
+        GameScript::Instance.Reset();
+        engine::Log::SetStderr(true);
+    }
+
+    void Step(int frames) { rt.Run(frames, kDt); }
+    Vec3 CamPos() const { return rig->transform().position(); }
+};
+
+void ExpectNear(const Vec3& a, const Vec3& b, float tol) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+}  // namespace
+
+TEST_F(CameraWorld, FollowKeepsTheAuthoredOffsetBehindAMovingTarget) {
+    ExpectNear(cam->_offset, offset, 1e-5f);
+    player->transform().SetPosition({6, 0, 4});
+    Step(5);
+    // Smoothed: the camera lags behind, moving no faster than the cap.
+    const Vec3 lagging = CamPos();
+    EXPECT_LT(glm::length(lagging - offset), 15.0f * 5 * kDt + 1e-3f);
+    EXPECT_GT(glm::length(lagging - (Vec3{6, 0, 4} + offset)), 1.0f);
+    Step(150);
+    ExpectNear(CamPos(), Vec3{6, 0, 4} + offset, 1e-3f);
+    const Vec3 angles = rig->transform().eulerAngles();
+    EXPECT_NEAR(angles.x, 40, 1e-3f) << "only the position follows";
+}
+
+TEST_F(CameraWorld, WithoutATargetTheCameraStaysUntilSetTargetKeepsTheOldOffset) {
+    cam->SetTarget(nullptr);
+    player->transform().SetPosition({5, 0, 0});
+    Step(20);
+    ExpectNear(CamPos(), offset, 1e-6f);
+    cam->SetTarget(player);
+    Step(200);
+    ExpectNear(CamPos(), Vec3{5, 0, 0} + offset, 1e-3f);
+    cam->SetTarget(player, Vec3{0, 2, -3});
+    Step(200);
+    ExpectNear(CamPos(), Vec3{5, 2, -3}, 1e-3f);
+}
+
+TEST_F(CameraWorld, ASecondCutAwayDuringARunningOneIsIgnored) {
+    const Vec3 catchPoint{20, 0, 0};
+    cam->ShowOtherTarget(catchPoint, 20);  // a catch holds the view for 20 s
+    Step(10);
+    cam->ShowOtherTarget({-20, 0, 0}, 1);  // another monster's 1 s sighting
+    Step(190);
+    EXPECT_TRUE(cam->showOtherTarget) << "the catch's view still runs after 4 s";
+    ExpectNear(CamPos(), catchPoint + offset, 1e-2f);
+    Step(850);  // past 20 s
+    EXPECT_FALSE(cam->showOtherTarget);
+    Step(200);
+    ExpectNear(CamPos(), offset, 1e-2f);  // the follow glided back to the player
+}
+
+TEST_F(CameraWorld, AZeroSecondCutAwayEndsAtOnceWithoutMovingTheCamera) {
+    cam->ShowOtherTarget({30, 0, 0}, 0);
+    EXPECT_FALSE(cam->showOtherTarget);
+    ExpectNear(CamPos(), offset, 1e-6f);
+    Step(1);
+    ExpectNear(CamPos(), offset, 1e-6f);
+}
+
+TEST_F(CameraWorld, AShowcaseCloseUpStartsStillAndSitsOnTheHeadFromOneSecond) {
+    GameObject* head = scene->CreateObject("Head");
+    head->transform().SetPosition({100, 3, 100});
+    cam->Roomoffset_ = {0, 0.2f, -1.5f};
+    const Vec3 goal = Vec3{100, 3, 100} + cam->Roomoffset_;
+    cam->ShowMonsterInRoom(head, 3);
+    EXPECT_TRUE(cam->showOtherTarget);
+    ExpectNear(CamPos(), offset, 1e-6f);  // no move on the first frame
+    Step(5);
+    const Vec3 early = CamPos();
+    EXPECT_GT(glm::length(early - offset), 1.0f);
+    EXPECT_GT(glm::length(early - goal), 1.0f);
+    Step(46);  // 1.02 s
+    EXPECT_EQ(CamPos(), goal);
+    Step(50);
+    EXPECT_EQ(CamPos(), goal);
+    EXPECT_TRUE(cam->showOtherTarget);
+    Step(110);  // past 3 s
+    EXPECT_FALSE(cam->showOtherTarget);
+}
+
+TEST_F(CameraWorld, TheWinSetsTheFieldOfViewAtOnceAndArrivesAtTheFramingPointInOneSecond) {
+    // The level controller and companion stay asleep: only their references matter.
+    GameObject* level = scene->CreateObject("Level");
+    level->SetActive(false);
+    auto* controller = level->AddComponent<GameScript>();
+    auto* companion = level->CreateChild("Zorelle")->AddComponent<Zorelle>();
+    GameObject* framing = scene->CreateObject("CamPos");
+    framing->transform().SetPositionAndRotation({4, 2, 7}, engine::math::Euler({10, 180, 0}));
+    companion->camPos = framing;
+    controller->zorelle = companion;
+    GameScript::Instance = controller;
+
+    cam->ShowZorelle();
+    EXPECT_FLOAT_EQ(view->fieldOfView(), 50);
+    EXPECT_TRUE(cam->showOtherTarget);
+    Step(20);
+    EXPECT_GT(glm::length(CamPos() - Vec3{4, 2, 7}), 0.01f) << "still gliding at 0.4 s";
+    Step(31);
+    ExpectNear(CamPos(), {4, 2, 7}, 1e-4f);
+    EXPECT_LT(engine::math::Angle(rig->transform().rotation(), framing->transform().rotation()),
+              0.01f);
+    // The framing point moves with the dancing companion; the camera stays on it for good.
+    framing->transform().SetPosition({5, 2, 7});
+    Step(100);
+    EXPECT_TRUE(cam->showOtherTarget);
+    ExpectNear(CamPos(), {5, 2, 7}, 1e-4f);
+}
+
+TEST(MiniMap, TheRigGlidesOverItsTargetAndTheFrameShowsItsCamerasPicture) {
+    engine::Runtime rt;
+    engine::Log::SetStderr(false);
+    engine::Scene* scene = engine::SceneManager::CreateScene("MiniMapTest");
+    GameObject* player = scene->CreateObject("Player");
+    GameObject* rig = scene->CreateObject("MiniMapRig");
+    rig->SetActive(false);
+    GameObject* camObj = rig->CreateChild("MapCamera");
+    camObj->transform().SetLocalPosition({0, 30, 0});
+    camObj->transform().SetLocalEulerAngles({90, 0, 0});
+    camObj->AddComponent<engine::Camera>();
+    auto* map = rig->AddComponent<MiniMap>();
+    map->target = player;
+
+    GameObject* canvas = scene->CreateObject("Canvas");
+    canvas->AddComponent<engine::ui::RectTransform>();
+    canvas->AddComponent<engine::ui::Canvas>();
+    GameObject* frame = canvas->CreateChild("MiniMap");
+    frame->AddComponent<engine::ui::RectTransform>();
+    auto* picture = frame->CreateChild("Picture")->AddComponent<engine::ui::RawImage>();
+    frame->SetActive(false);
+    frame->AddComponent<MiniMapUI>()->Container = frame;
+    frame->SetActive(true);
+    rig->SetActive(true);
+
+    ASSERT_TRUE(map->Texture());
+    EXPECT_EQ(map->Texture()->width(), MiniMap::kTextureSize);
+    player->transform().SetPosition({8, 0, -3});
+    rt.Run(200, kDt);
+    EXPECT_EQ(picture->texture(), map->Texture());
+    ExpectNear(rig->transform().position(), {8, 0, -3}, 1e-3f);
+    ExpectNear(camObj->transform().position(), {8, 30, -3}, 1e-3f);
+    engine::Log::SetStderr(true);
+}
