@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/particles/particle_presets.h"
+#include "engine/particles/particle_system.h"
+#include "engine/particles/particle_system_renderer.h"
+
+using namespace engine;
+
+namespace {
+constexpr float kDt = 0.02f;
+}
+
+TEST(ParticlePresets, OneShotEffectsDieWithinTheirStatedTime) {
+    struct Case {
+        ParticlePreset preset;
+        float aliveAt, deadBy;  // [Units: s]
+    };
+    for (const Case c :
+         {Case{ParticlePreset::DoorHit, 0.5f, 1.2f}, Case{ParticlePreset::WinBurst, 1.0f, 2.5f}}) {
+        Runtime rt;
+        LogCapture log;
+        Scene* s = SceneManager::CreateScene("T");
+        GameObject* fx = s->CreateObject(ToString(c.preset));
+        ApplyParticlePreset(c.preset, *fx);
+        auto* root = fx->GetComponent<ParticleSystem>();
+        ASSERT_NE(root, nullptr);
+        EXPECT_GE(fx->GetComponentsInChildren<ParticleSystem>().size(), 2u) << "child systems";
+        rt.Run(static_cast<int>(c.aliveAt / kDt), kDt);
+        EXPECT_TRUE(root->IsAlive()) << ToString(c.preset);
+        rt.Run(static_cast<int>((c.deadBy - c.aliveAt) / kDt) + 1, kDt);
+        EXPECT_FALSE(root->IsAlive()) << ToString(c.preset);
+        EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0);
+    }
+}
+
+TEST(ParticlePresets, DustTrailsOnlyWhileMoving) {
+    for (ParticlePreset p : {ParticlePreset::RunDust, ParticlePreset::MonsterDust}) {
+        Runtime rt;
+        Scene* s = SceneManager::CreateScene("T");
+        GameObject* fx = s->CreateObject("Dust");
+        ApplyParticlePreset(p, *fx);
+        auto* ps = fx->GetComponent<ParticleSystem>();
+        rt.Run(50, kDt);
+        EXPECT_EQ(ps->particleCount(), 0) << ToString(p);
+        for (int i = 0; i < 25; ++i) {  // 8 m/s for half a second
+            fx->transform().Translate({8 * kDt, 0, 0}, Space::World);
+            rt.Step(kDt);
+        }
+        EXPECT_GT(ps->particleCount(), 5) << ToString(p);
+        EXPECT_TRUE(ps->isPlaying());
+    }
+}
+
+TEST(ParticleSystemRenderer, DrawsOneQuadAroundEachParticle) {
+    Runtime rt;
+    Scene* s = SceneManager::CreateScene("T");
+    GameObject* fx = s->CreateObject("Fx");
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ParticleSettings st;
+    st.simulationSpace = SimulationSpace::World;
+    st.rateOverTime = 0;
+    st.startSpeed = 0;
+    st.shapeRadius = 0;
+    st.startSize = 0.5f;
+    st.startLifetime = 5;
+    st.bursts.push_back({0, 3});
+    ps->settings() = st;
+    ps->Stop();
+    ps->Play();
+    auto* pr = fx->AddComponent<ParticleSystemRenderer>();
+    rt.Step(kDt);
+    fx->transform().SetPosition({5, 1, 2});  // the quads stay where the particles were born
+    rt.Step(kDt);
+
+    const Mesh& m = *pr->mesh();
+    ASSERT_EQ(m.vertexCount(), 3 * 4);
+    EXPECT_EQ(m.indexCount(), 3 * 6);
+    const Mat4& toWorld = fx->transform().localToWorldMatrix();
+    for (int q = 0; q < 3; ++q) {
+        Vec3 centre(0);
+        for (int k = 0; k < 4; ++k) centre += m.vertices()[static_cast<size_t>(q * 4 + k)].position;
+        const Vec3 world = Vec3(toWorld * Vec4(centre / 4.0f, 1));
+        EXPECT_NEAR(glm::length(world), 0.0f, 1e-4f);
+        const Vec3 edge = m.vertices()[static_cast<size_t>(q * 4 + 1)].position -
+                          m.vertices()[static_cast<size_t>(q * 4)].position;
+        EXPECT_NEAR(glm::length(edge), 0.5f, 1e-4f);
+    }
+}
