@@ -5,8 +5,13 @@
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/ui_types.h"
 
 namespace engine::ui {
+
+Button::Button() {
+    RegisterUiTypes();
+}
 
 int ButtonClickedEvent::AddListener(std::function<void()> fn) {
     const int id = nextId_++;

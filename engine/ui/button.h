@@ -52,6 +52,8 @@ class Button : public Component,
                public IPointerUpHandler,
                public IPointerClickHandler {
   public:
+    Button();
+
     ButtonClickedEvent onClick;
 
     bool interactable() const { return interactable_; }

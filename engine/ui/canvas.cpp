@@ -9,8 +9,13 @@
 #include "engine/ui/camera_bridge.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_internal.h"
+#include "engine/ui/ui_types.h"
 
 namespace engine::ui {
+
+Canvas::Canvas() {
+    RegisterUiTypes();
+}
 
 const char* ToString(RenderMode m) {
     switch (m) {

@@ -37,6 +37,8 @@ const char* ToString(ScaleMode m);
 
 class Canvas : public Component {
   public:
+    Canvas();
+
     RenderMode renderMode() const { return renderMode_; }
     void SetRenderMode(RenderMode m);
     // The camera of a ScreenSpaceCamera canvas; without one it draws as an overlay.

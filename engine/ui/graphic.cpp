@@ -5,8 +5,13 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/ui_types.h"
 
 namespace engine::ui {
+
+Graphic::Graphic() {
+    RegisterUiTypes();
+}
 
 Color Graphic::drawnColor() const {
     return {color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b, color_.a * tint_.a};

@@ -22,6 +22,8 @@ class RectTransform;
 
 class Graphic : public Component {
   public:
+    Graphic();
+
     Color color() const { return color_; }
     void SetColor(const Color& c) { color_ = c; }
     float alpha() const { return color_.a; }

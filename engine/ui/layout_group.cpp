@@ -3,8 +3,13 @@
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_types.h"
 
 namespace engine::ui {
+
+HorizontalLayoutGroup::HorizontalLayoutGroup() {
+    RegisterUiTypes();
+}
 
 const char* ToString(VerticalAlignment a) {
     switch (a) {

@@ -23,6 +23,8 @@ struct LayoutPadding {
 
 class HorizontalLayoutGroup : public Component {
   public:
+    HorizontalLayoutGroup();
+
     LayoutPadding padding() const { return padding_; }
     void SetPadding(const LayoutPadding& p) { padding_ = p; }
     float spacing() const { return spacing_; }  // [Units: interface units]

@@ -5,9 +5,13 @@
 // rectangles, so a rotated mask clips to its bounding box on screen.
 
 #include "engine/core/component.h"
+#include "engine/ui/ui_types.h"
 
 namespace engine::ui {
 
-class RectMask2D : public Component {};
+class RectMask2D : public Component {
+  public:
+    RectMask2D() { RegisterUiTypes(); }
+};
 
 }  // namespace engine::ui

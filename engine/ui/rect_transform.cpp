@@ -4,8 +4,13 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
+#include "engine/ui/ui_types.h"
 
 namespace engine::ui {
+
+RectTransform::RectTransform() {
+    RegisterUiTypes();
+}
 
 namespace {
 void SyncDescendants(GameObject& go) {

@@ -30,6 +30,8 @@ namespace engine::ui {
 
 class RectTransform : public Component {
   public:
+    RectTransform();
+
     enum class Axis { Horizontal, Vertical };
 
     Vec2 anchorMin() const { return anchorMin_; }  // [Range: 0..1 of the parent]

@@ -8,8 +8,13 @@
 #include "engine/core/time.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/ui_types.h"
 
 namespace engine::ui {
+
+ScrollRect::ScrollRect() {
+    RegisterUiTypes();
+}
 
 const char* ToString(MovementType m) {
     switch (m) {

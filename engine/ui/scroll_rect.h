@@ -30,6 +30,8 @@ class ScrollRect : public Component,
                    public IEndDragHandler,
                    public IScrollHandler {
   public:
+    ScrollRect();
+
     RectTransform* content() const;
     void SetContent(RectTransform* rt);
     // nullptr: the scroll rectangle's own.

@@ -10,6 +10,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
+#include "game/ui/ui_types.h"
 
 namespace game {
 
@@ -62,6 +63,7 @@ float Angle(Vec2 from, Vec2 to) {
 }  // namespace
 
 Joystick::Joystick() {
+    RegisterUiTypes();
     Instance = engine::Ref<Joystick>(this);
 }
 

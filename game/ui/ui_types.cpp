@@ -13,6 +13,9 @@ constexpr int kJoystickOrder = -100;
 }  // namespace
 
 void RegisterUiTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
     using engine::Runtime;
     using engine::TypeRegistry;
     TypeRegistry::Register<FixedJoystick>("FixedJoystick");

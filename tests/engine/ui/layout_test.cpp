@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/ui/button.h"
 #include "engine/ui/layout_group.h"
+#include "engine/ui/text.h"
 #include "ui_test_world.h"
 
 using namespace engine;
@@ -107,4 +109,40 @@ TEST(HorizontalLayoutGroup, PlacesChildrenSideBySideInsideThePadding) {
         // Middle of the inner 180 units below the 10-unit top padding, from the screen's top.
         EXPECT_NEAR(c[1].y, 720 - 10 - 50, 1e-3f) << i;
     }
+}
+
+TEST(RectTransformLayout, InstantiatedElementKeepsItsRectangleAndLooks) {
+    UiWorld w;
+    GameObject* row = w.Element(w.root, "Row", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {800, 200}}, false);
+    GameObject* original =
+        w.Element(w.root, "Element", {{0, 1}, {0, 1}, {0.5f, 0.5f}, {40, -30}, {120, 60}});
+    auto* image = original->GetComponent<ui::Image>();
+    image->SetSprite(Sprite::Find("RoundedRect"));
+    image->SetColor({0.2f, 0.6f, 1, 0.8f});
+    image->SetType(ui::Image::Type::Filled);
+    image->SetFillAmount(0.25f);
+    GameObject* label =
+        w.Element(original, "Price", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, false);
+    auto* text = label->AddComponent<Text>();
+    text->SetText("100$");
+    text->SetAlignment(TextAnchor::MiddleCenter);
+    original->AddComponent<Button>()->SetInteractable(false);
+
+    GameObject* copy = Instantiate(*original, row);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(RT(copy)->anchoredPosition(), Vec2(40, -30));
+    EXPECT_EQ(RT(copy)->sizeDelta(), Vec2(120, 60));
+    EXPECT_EQ(RT(copy)->anchorMin(), Vec2(0, 1));
+    // Laid out in its new parent: 40 units right of and 30 below the row's top-left corner.
+    EXPECT_NEAR(RT(copy)->position().x, 40, 1e-3f);
+    EXPECT_NEAR(RT(copy)->position().y, 170, 1e-3f);
+    auto* copiedImage = copy->GetComponent<ui::Image>();
+    EXPECT_EQ(copiedImage->sprite(), image->sprite());
+    EXPECT_EQ(copiedImage->color(), image->color());
+    EXPECT_EQ(copiedImage->type(), ui::Image::Type::Filled);
+    EXPECT_FLOAT_EQ(copiedImage->fillAmount(), 0.25f);
+    EXPECT_EQ(copy->Find("Price")->GetComponent<Text>()->text(), "100$");
+    EXPECT_EQ(copy->Find("Price")->GetComponent<Text>()->alignment(), TextAnchor::MiddleCenter);
+    EXPECT_FALSE(copy->GetComponent<Button>()->interactable());
+    EXPECT_EQ(copy->GetComponent<Button>()->targetGraphic(), copiedImage);
 }
