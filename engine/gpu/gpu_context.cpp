@@ -197,7 +197,8 @@ std::unique_ptr<GpuContext> GpuContext::Create(const GpuContextDef& def, std::st
     }
     auto impl = std::make_unique<Impl>();
     std::string whyEgl, whySdl;
-    if (!TryEgl(*impl, def, whyEgl) && !TrySdl(*impl, def, whySdl)) {
+    if (def.preferSdl) whyEgl = "EGL surfaceless not tried";
+    if ((def.preferSdl || !TryEgl(*impl, def, whyEgl)) && !TrySdl(*impl, def, whySdl)) {
         error =
             fmt::format("No offscreen OpenGL context could be created ({}; {}).", whyEgl, whySdl);
         fail = GpuFailure::NoContext;

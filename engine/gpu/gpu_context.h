@@ -61,6 +61,9 @@ struct GpuContextDef {
     GlVersion required = kRequiredGlVersion;
     // Routes the driver's debug messages into the log (KHR_debug).
     bool debugOutput = true;
+    // Skips EGL surfaceless and goes straight to SDL's video driver (a hidden
+    // window), for drivers whose surfaceless platform misbehaves.
+    bool preferSdl = false;
 };
 
 class GpuContext {

@@ -91,6 +91,25 @@ TEST(GpuContext, OffscreenContextDrawsIntoItsScreen) {
     EXPECT_NEAR(c.b, 0.6f, 0.01f);
 }
 
+TEST(GpuContext, BothOffscreenBackEndsGiveAWorkingContext) {
+    gputest::ReleaseSharedContext();
+    for (bool sdl : {false, true}) {
+        std::string error;
+        GpuFailure failure;
+        auto ctx =
+            GpuContext::Create({.width = 64, .height = 32, .preferSdl = sdl}, error, &failure);
+        if (failure == GpuFailure::NoContext) GTEST_SKIP() << "no GL context at all: " << error;
+        ASSERT_TRUE(ctx) << error;
+        EXPECT_EQ(ctx->backend(), sdl ? "SDL offscreen" : "EGL surfaceless");
+        ASSERT_TRUE(Graphics::SetRenderTarget(nullptr));
+        Graphics::Clear(true, true, {1, 0.5f, 0, 1});
+        const Image img = GraphicsDevice::ReadScreen();
+        ASSERT_EQ(img.width, 64);
+        EXPECT_NEAR(img.GetPixel(63, 31).g, 0.5f, 0.01f) << ctx->backend();
+    }
+    EXPECT_FALSE(GraphicsDevice::available());
+}
+
 TEST(GraphicsDevice, GlErrorsAreReportedThroughTheLog) {
     ZR_REQUIRE_GPU();
     LogCapture log;
