@@ -198,9 +198,7 @@ class SceneBuilder {
                     {{{"type", "TutorTrigger"}, {"StopTime", o.stop}, {"FinishTutor", o.finish}}});
                 objects.push_back(t);
             }
-        objects.push_back({{"name", "GameCamera"},
-                           {"template", "GameCamera"},
-                           {"position", V(ObjectPos(*player, 0))}});
+        objects.push_back(CameraObject(*player));
         objects.push_back({{"name", "HUD"}, {"template", "GameUI"}});
     }
 
@@ -209,6 +207,14 @@ class SceneBuilder {
         Json o = {{"name", name}, {"template", tmpl}, {"position", V(pos)}};
         if (yaw != 0) o["rotation"] = V(0, yaw, 0);
         return o;
+    }
+
+    // The follow camera keeps the template's offset from the player it follows.
+    Json CameraObject(const MapObject& player) const {
+        return {{"name", "GameCamera"},
+                {"template", "GameCamera"},
+                {"position", V(ObjectPos(player, 0) + Vec3{0, 13, -8.5f})},
+                {"components", Json::array({{{"type", "GameCamera"}, {"target", Ref("Player")}}})}};
     }
 
     Json LightObject() const {
@@ -478,8 +484,8 @@ class SceneBuilder {
             } else if (o.kind == ObjectKind::Crate) {
                 Json crate = Box(fmt::format("Crate_{}", ++crates), V(ObjectPos(o, 0.6f)),
                                  V(1.2, 1.2, 1.2), kCrateColor, "Block", true);
-                crate["components"].insert(crate["components"].begin(),
-                                           {{"type", "RigidBody"}, {"mass", 20}, {"drag", 1.0}});
+                const Json body = {{"type", "RigidBody"}, {"mass", 20}, {"drag", 1.0}};
+                crate["components"].insert(crate["components"].begin(), body);
                 items.push_back(crate);
             }
         }
@@ -508,9 +514,7 @@ class SceneBuilder {
             }
         objects.push_back({{"name", "Stage"}, {"children", rooms}});
         objects.push_back(Instance("Player", "Player", ObjectPos(*player, 0), 180));
-        objects.push_back({{"name", "GameCamera"},
-                           {"template", "GameCamera"},
-                           {"position", V(ObjectPos(*player, 0))}});
+        objects.push_back(CameraObject(*player));
         objects.push_back({{"name", "HubUI"}, {"template", "HubUI"}});
     }
 
