@@ -13,8 +13,9 @@
 //     "bones": { "LeftUpperLeg": { "rotation": [[0, [-40, 0, 0]], [0.3, [35, 0, 0]]] },
 //                "Hips": { "position": [[0, [0, 0, 0]], [0.15, [0, 0.05, 0]]] } },
 //     "events": [ { "time": 0.5, "name": "AttackEvent" } ] }
-// A looping clip's tracks are closed: a track whose last key lies before the
-// end gets its first value again at `length`.
+// The bone "." (or "") is the animated object itself. A looping clip's tracks
+// are closed: a track whose last key lies before the end gets its first value
+// again at `length`.
 
 #include <memory>
 #include <string>

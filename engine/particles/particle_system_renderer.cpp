@@ -67,8 +67,9 @@ void ParticleSystemRenderer::Reflect(Reflector& r) {
 }
 
 void ParticleSystemRenderer::Awake() {
+    // Unnamed: a copy of this object must not look for a primitive of its name;
+    // the copy's renderer makes its own mesh when it wakes.
     mesh_ = std::make_shared<Mesh>();
-    mesh_->SetName("Particles");
     MeshRenderer* mr = gameObject()->GetComponent<MeshRenderer>();
     if (!mr) mr = gameObject()->AddComponent<MeshRenderer>();
     mr->SetMesh(mesh_);

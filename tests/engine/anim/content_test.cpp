@@ -4,6 +4,7 @@
 
 #include "engine/anim/animation_library.h"
 #include "engine/anim/animator.h"
+#include "engine/anim/legacy_animation.h"
 #include "engine/anim/rig_builder.h"
 #include "engine/anim/spring_bone.h"
 #include "engine/core/log.h"
@@ -68,7 +69,8 @@ TEST_F(AnimationContent, EveryRigBuildsTheStickFigureAndPlaysEveryClip) {
     Runtime rt;
     LogCapture log;
     Scene* s = SceneManager::CreateScene("T");
-    auto clips = AnimationLibrary::ClipNames();
+    auto stickman = AnimationLibrary::FindController("Stickman");
+    ASSERT_NE(stickman, nullptr);
     for (const std::string& name : AnimationLibrary::RigNames()) {
         GameObject* fig = s->CreateObject(name);
         auto* sf = fig->AddComponent<StickFigure>();
@@ -80,8 +82,9 @@ TEST_F(AnimationContent, EveryRigBuildsTheStickFigureAndPlaysEveryClip) {
         EXPECT_FALSE(fig->GetComponentsInChildren<MeshRenderer>().empty()) << name;
         auto* anim = fig->AddComponent<Animator>();
         anim->SetControllerName("Stickman");
-        for (const std::string& clip : clips) {
-            anim->Play(clip == "Idle" ? "Idle" : clip);
+        for (const AnimatorState& st : stickman->states) {
+            const std::string& clip = st.name;
+            anim->Play(clip);
             rt.Run(3, 0.02f);
             const Vec3 head = fig->Find("Hips/Spine/Chest/Head")->transform().position();
             EXPECT_TRUE(std::isfinite(head.x) && std::isfinite(head.y) && std::isfinite(head.z))
@@ -121,4 +124,45 @@ TEST_F(AnimationContent, HangingClipKeepsTheHeldFootAtTheRigOrigin) {
         const Vec3 ankle = shin->transform().TransformPoint({0, -0.42f, 0});
         EXPECT_LT(glm::length(ankle), 0.03f) << "frame " << i;
     }
+}
+
+TEST_F(AnimationContent, PickUpIdlesAndTheHintHandPlayOnTheirOwnObject) {
+    for (const char* clip : {"CoinSpin", "KeySpin", "HintHand"}) {
+        Runtime rt;
+        LogCapture log;
+        Scene* s = SceneManager::CreateScene("T");
+        GameObject* o = s->CreateObject(clip);
+        auto* anim = o->AddComponent<LegacyAnimation>();
+        anim->SetClipName(clip);
+        ASSERT_NE(anim->clip(), nullptr) << clip;
+        EXPECT_TRUE(anim->clip()->loop) << clip;
+        const Mat4 before = o->transform().localToWorldMatrix();
+        rt.Run(30, 0.02f);
+        EXPECT_TRUE(anim->isPlaying()) << clip;
+        EXPECT_NE(o->transform().localToWorldMatrix(), before) << clip;
+        EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0) << clip;
+    }
+}
+
+TEST_F(AnimationContent, CopyOfABuiltFigureIsTheSameFigure) {
+    Runtime rt;
+    LogCapture log;
+    Scene* s = SceneManager::CreateScene("T");
+    GameObject* girl = s->CreateObject("Zorelle");
+    girl->AddComponent<StickFigure>()->SetRig("Zorelle");
+    girl->GetComponent<StickFigure>()->Build();
+    girl->AddComponent<Animator>()->SetControllerName("Stickman");
+    girl->GetComponent<Animator>()->Play("Dance");
+    rt.Run(20, 0.02f);
+
+    GameObject* copy = Instantiate(*girl);
+    rt.Run(2, 0.02f);
+    EXPECT_EQ(copy->GetComponent<Skeleton>()->boneCount(), girl->GetComponent<Skeleton>()->boneCount());
+    EXPECT_EQ(copy->GetComponentsInChildren<MeshRenderer>().size(),
+              girl->GetComponentsInChildren<MeshRenderer>().size());
+    EXPECT_EQ(copy->GetComponents<Skeleton>().size(), 1u);
+    EXPECT_EQ(copy->GetComponent<SpringBone>()->bone(0)->transform().parent()->gameObject()->name(),
+              "Head");
+    EXPECT_TRUE(copy->GetComponent<SpringBone>()->bone(0)->transform().IsChildOf(&copy->transform()));
+    EXPECT_EQ(log.Count(LogLevel::Error) + log.Count(LogLevel::Warning), 0);
 }

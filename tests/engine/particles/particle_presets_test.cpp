@@ -90,3 +90,24 @@ TEST(ParticleSystemRenderer, DrawsOneQuadAroundEachParticle) {
         EXPECT_NEAR(glm::length(edge), 0.5f, 1e-4f);
     }
 }
+
+TEST(ParticlePresets, CopyOfAnEffectPlaysByItself) {
+    Runtime rt;
+    LogCapture log;
+    Scene* s = SceneManager::CreateScene("T");
+    GameObject* original = s->CreateObject("Hit");
+    ApplyParticlePreset(ParticlePreset::DoorHit, *original);
+    rt.Run(80, kDt);  // the original has played out
+    ASSERT_FALSE(original->GetComponent<ParticleSystem>()->IsAlive());
+
+    GameObject* copy = Instantiate(*original, Vec3(3, 2, 0), Quat(1, 0, 0, 0));
+    rt.Step(kDt);
+    auto* ps = copy->GetComponent<ParticleSystem>();
+    ASSERT_NE(ps, nullptr);
+    EXPECT_TRUE(ps->IsAlive());
+    EXPECT_GT(ps->particleCount(), 0);
+    EXPECT_GT(copy->GetComponent<ParticleSystemRenderer>()->mesh()->vertexCount(), 0);
+    EXPECT_NE(copy->GetComponent<ParticleSystemRenderer>()->mesh(),
+              original->GetComponent<ParticleSystemRenderer>()->mesh());
+    EXPECT_EQ(log.Count(LogLevel::Error) + log.Count(LogLevel::Warning), 0);
+}
