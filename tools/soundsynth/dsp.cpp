@@ -74,6 +74,22 @@ double Osc::Triangle(double hz) {
     return 4.0 * std::abs(p - 0.5) - 1.0;
 }
 
+Partial::Partial(double hz, double tau, double phase)
+    : re_(std::cos(2 * kPi * phase)),
+      im_(std::sin(2 * kPi * phase)),
+      cr_(std::cos(2 * kPi * hz / kRate)),
+      ci_(std::sin(2 * kPi * hz / kRate)),
+      decay_(std::exp(-1.0 / (tau * kRate))) {}
+
+double Partial::Next() {
+    const double out = im_ * env_;
+    const double re = re_ * cr_ - im_ * ci_;
+    im_ = re_ * ci_ + im_ * cr_;
+    re_ = re;
+    env_ *= decay_;
+    return out;
+}
+
 double Adsr(double t, double gate, double attack, double decay, double sustain, double release) {
     if (t < 0) return 0;
     auto held = [&](double u) {
@@ -87,18 +103,21 @@ double Adsr(double t, double gate, double attack, double decay, double sustain, 
 }
 
 Svf::Out Svf::Process(double x, double hz, double q) {
-    hz = std::clamp(hz, 10.0, 0.49 * kRate);
-    const double g = std::tan(kPi * hz / kRate);
-    const double k = 1.0 / std::max(q, 0.05);
-    const double a1 = 1.0 / (1.0 + g * (g + k));
-    const double a2 = g * a1;
-    const double a3 = g * a2;
+    if (hz != hz_ || q != q_) {
+        hz_ = hz;
+        q_ = q;
+        const double g = std::tan(kPi * std::clamp(hz, 10.0, 0.49 * kRate) / kRate);
+        k_ = 1.0 / std::max(q, 0.05);
+        a1_ = 1.0 / (1.0 + g * (g + k_));
+        a2_ = g * a1_;
+        a3_ = g * a2_;
+    }
     const double v3 = x - ic2_;
-    const double v1 = a1 * ic1_ + a2 * v3;
-    const double v2 = ic2_ + a2 * ic1_ + a3 * v3;
+    const double v1 = a1_ * ic1_ + a2_ * v3;
+    const double v2 = ic2_ + a2_ * ic1_ + a3_ * v3;
     ic1_ = 2.0 * v1 - ic1_;
     ic2_ = 2.0 * v2 - ic2_;
-    return {v2, v1, x - k * v1 - v2};
+    return {v2, v1, x - k_ * v1 - v2};
 }
 
 double OnePole::Low(double x, double hz) {

@@ -51,6 +51,17 @@ class Osc {
     double triState_ = 0;
 };
 
+// A decaying sine computed by rotation, for struck and rung partials: cheap and
+// as exact as needed over a few seconds. [Units: hz Hz, tau s]
+class Partial {
+  public:
+    Partial(double hz, double tau, double phase = 0);
+    double Next();
+
+  private:
+    double re_, im_, cr_, ci_, env_ = 1, decay_;
+};
+
 // Attack / decay / sustain / release level at `t` seconds for a note held `gate`
 // seconds (release starts at the gate). Linear attack, exponential-looking decays.
 double Adsr(double t, double gate, double attack, double decay, double sustain, double release);
@@ -68,7 +79,11 @@ class Svf {
 
   private:
     double ic1_ = 0, ic2_ = 0;
+    double hz_ = -1, q_ = -1, k_ = 0, a1_ = 0, a2_ = 0, a3_ = 0;  // coefficients of hz_, q_
 };
+
+// Control rate: how many samples a modulated filter or pitch keeps one value.
+inline constexpr size_t kControlStep = 16;
 
 class OnePole {
   public:

@@ -74,6 +74,19 @@ int Wrap12(int v) {
     return ((v % 12) + 12) % 12;
 }
 
+// A value recomputed at the start of each control block of samples.
+class Held {
+  public:
+    template <class F>
+    double At(size_t i, F&& f) {
+        if (i % kControlStep == 0) value_ = f(static_cast<double>(i) / kRate);
+        return value_;
+    }
+
+  private:
+    double value_ = 0;
+};
+
 double Sec(double beats, double bpm) {
     return beats * 60.0 / bpm;
 }
@@ -224,6 +237,8 @@ std::vector<Note> Pads(const std::vector<Chord>& bars, int lowMidi, double veloc
 
 Buffer RenderVoice(Voice v, double hz, double seconds, double velocity, Rng& rng) {
     Buffer out;
+    // Pitch and filter movements are computed once per control block.
+    Held vib, ctl;
     auto vibrato = [](double t, double delay, double rate, double depth) {
         if (t < delay) return 1.0;
         const double ramp = std::min(1.0, (t - delay) / 0.25);
@@ -237,9 +252,12 @@ Buffer RenderVoice(Voice v, double hz, double seconds, double velocity, Rng& rng
             out.resize(Samples(seconds + rel));
             for (size_t i = 0; i < out.size(); ++i) {
                 const double t = static_cast<double>(i) / kRate;
-                const double h = hz * vibrato(t, 0.22, 5.5, 0.15);
+                const double h =
+                    hz * vib.At(i, [&](double tb) { return vibrato(tb, 0.22, 5.5, 0.15); });
                 const double x = 0.6 * a.Square(h, 0.3) + 0.4 * b.Saw(h * 1.003);
-                const double cut = 1300 + 3200 * std::exp(-t / 0.08) * velocity;
+                const double cut = 1300 + 3200 * ctl.At(i, [](double tb) {
+                    return std::exp(-tb / 0.08);
+                }) * velocity;
                 out[i] = f.Low(x, cut, 1.1) * Adsr(t, seconds, 0.004, 0.2, 0.55, rel) * velocity;
             }
             break;
@@ -251,7 +269,8 @@ Buffer RenderVoice(Voice v, double hz, double seconds, double velocity, Rng& rng
             out.resize(Samples(seconds + rel));
             for (size_t i = 0; i < out.size(); ++i) {
                 const double t = static_cast<double>(i) / kRate;
-                const double h = hz * vibrato(t, 0.3, 5.0, 0.18);
+                const double h =
+                    hz * vib.At(i, [&](double tb) { return vibrato(tb, 0.3, 5.0, 0.18); });
                 double x = 0.8 * a.Triangle(h) + 0.2 * b.Sine(2 * h);
                 x += breath.Band(rng.Bipolar(), 2 * h, 1.5) * (0.18 + 0.3 * std::exp(-t / 0.06));
                 out[i] = tone.Low(x, 3200, 0.7) * Adsr(t, seconds, 0.05, 0.4, 0.8, rel) * velocity;
@@ -267,7 +286,8 @@ Buffer RenderVoice(Voice v, double hz, double seconds, double velocity, Rng& rng
                 const double t = static_cast<double>(i) / kRate;
                 const double env =
                     std::exp(-t / 0.2) * (t < held ? 1.0 : std::exp(-(t - held) / 0.03));
-                const double cut = 500 + 4500 * std::exp(-t / 0.04);
+                const double cut =
+                    500 + 4500 * ctl.At(i, [](double tb) { return std::exp(-tb / 0.04); });
                 out[i] = f.Low(a.Square(hz, 0.5), cut, 0.9) * env * velocity;
             }
             break;
@@ -275,12 +295,13 @@ Buffer RenderVoice(Voice v, double hz, double seconds, double velocity, Rng& rng
         case Voice::Marimba: {
             const double ring = std::clamp(1.1 * std::pow(440.0 / hz, 0.4), 0.35, 1.6);
             OnePole click;
+            Partial body(hz, ring * 0.28), overtone(4 * hz, ring * 0.05);
+            const bool withOvertone = 4 * hz < 0.45 * kRate;
             out.resize(Samples(ring));
             for (size_t i = 0; i < out.size(); ++i) {
                 const double t = static_cast<double>(i) / kRate;
-                double x = std::sin(2 * kPi * hz * t) * std::exp(-t / (ring * 0.28));
-                if (4 * hz < 0.45 * kRate)
-                    x += 0.3 * std::sin(2 * kPi * 4 * hz * t) * std::exp(-t / (ring * 0.05));
+                double x = body.Next();
+                if (withOvertone) x += 0.3 * overtone.Next();
                 if (t < 0.004) x += 0.25 * click.Low(rng.Bipolar(), 3000);
                 out[i] = x * std::min(1.0, t / 0.0015) * velocity;
             }
@@ -294,7 +315,9 @@ Buffer RenderVoice(Voice v, double hz, double seconds, double velocity, Rng& rng
             for (size_t i = 0; i < out.size(); ++i) {
                 const double t = static_cast<double>(i) / kRate;
                 const double x = 0.6 * a.Saw(hz) + 0.7 * b.Sine(hz);
-                const double cut = 280 + 1500 * std::exp(-t / 0.07) * velocity;
+                const double cut = 280 + 1500 * ctl.At(i, [](double tb) {
+                    return std::exp(-tb / 0.07);
+                }) * velocity;
                 out[i] = f.Low(x, cut, 1.0) * Adsr(t, seconds, 0.004, 0.25, 0.65, rel) * velocity;
             }
             break;
@@ -318,7 +341,8 @@ Buffer RenderVoice(Voice v, double hz, double seconds, double velocity, Rng& rng
             for (size_t i = 0; i < out.size(); ++i) {
                 const double t = static_cast<double>(i) / kRate;
                 const double x = a.Saw(hz) + b.Saw(hz * 1.0045) + c.Saw(hz * 0.9955);
-                const double cut = 1100 + 300 * std::sin(2 * kPi * 0.25 * t);
+                const double cut =
+                    1100 + 300 * ctl.At(i, [](double tb) { return std::sin(2 * kPi * 0.25 * tb); });
                 out[i] =
                     f.Low(x, cut, 0.8) * 0.33 * Adsr(t, seconds, 0.35, 0.7, 0.75, rel) * velocity;
             }
@@ -332,12 +356,8 @@ Buffer RenderVoice(Voice v, double hz, double seconds, double velocity, Rng& rng
             for (int p = 0; p < 6; ++p) {
                 const double f = hz * ratio[p];
                 if (f > 0.45 * kRate) continue;
-                const double tau = ring * 0.35 / std::pow(ratio[p], 0.7);
-                const double phase = rng.Uniform();
-                for (size_t i = 0; i < out.size(); ++i) {
-                    const double t = static_cast<double>(i) / kRate;
-                    out[i] += level[p] * std::sin(2 * kPi * (f * t + phase)) * std::exp(-t / tau);
-                }
+                Partial partial(f, ring * 0.35 / std::pow(ratio[p], 0.7), rng.Uniform());
+                for (double& v : out) v += level[p] * partial.Next();
             }
             for (size_t i = 0; i < out.size(); ++i) {
                 const double t = static_cast<double>(i) / kRate;
@@ -353,10 +373,13 @@ Buffer RenderVoice(Voice v, double hz, double seconds, double velocity, Rng& rng
             out.resize(Samples(seconds + rel));
             for (size_t i = 0; i < out.size(); ++i) {
                 const double t = static_cast<double>(i) / kRate;
-                const double h = hz * vibrato(t, 0.35, 5.2, 0.2);
+                const double h =
+                    hz * vib.At(i, [&](double tb) { return vibrato(tb, 0.35, 5.2, 0.2); });
                 const double env = Adsr(t, seconds, 0.035, 0.3, 0.75, rel);
+                const double bright =
+                    ctl.At(i, [&](double tb) { return Adsr(tb, seconds, 0.035, 0.3, 0.75, rel); });
                 const double x = a.Saw(h) + b.Saw(h * 1.005) + 0.5 * c.Saw(h * 0.5);
-                out[i] = f.Low(x, 350 + 3300 * env * velocity, 0.9) * env * velocity * 0.4;
+                out[i] = f.Low(x, 350 + 3300 * bright * velocity, 0.9) * env * velocity * 0.4;
             }
             break;
         }
@@ -367,9 +390,12 @@ Buffer RenderVoice(Voice v, double hz, double seconds, double velocity, Rng& rng
             out.resize(Samples(seconds + rel));
             for (size_t i = 0; i < out.size(); ++i) {
                 const double t = static_cast<double>(i) / kRate;
-                const double h = hz * vibrato(t, 0.45, 5.5, 0.45);
+                const double h =
+                    hz * vib.At(i, [&](double tb) { return vibrato(tb, 0.45, 5.5, 0.45); });
                 const double x = a.Saw(h);
-                const double open = std::sin(kPi * std::min(t / std::max(seconds, 0.05), 1.0));
+                const double open = ctl.At(i, [&](double tb) {
+                    return std::sin(kPi * std::min(tb / std::max(seconds, 0.05), 1.0));
+                });
                 const double y = wah.Band(x, 450 + 1100 * open, 3.0) * 1.6 + body.Low(x, 800) * 0.3;
                 out[i] = y * Adsr(t, seconds, 0.025, 0.3, 0.8, rel) * velocity;
             }
@@ -382,7 +408,8 @@ Buffer RenderVoice(Voice v, double hz, double seconds, double velocity, Rng& rng
             out.resize(Samples(seconds + rel));
             for (size_t i = 0; i < out.size(); ++i) {
                 const double t = static_cast<double>(i) / kRate;
-                const double h = hz * vibrato(t, 0.1, 6.0, 0.1);
+                const double h =
+                    hz * vib.At(i, [&](double tb) { return vibrato(tb, 0.1, 6.0, 0.1); });
                 const double x = a.Saw(h) + b.Saw(h * 1.006);
                 out[i] =
                     f.Low(x, 2800, 0.8) * 0.5 * Adsr(t, seconds, 0.015, 0.1, 0.85, rel) * velocity;
@@ -396,7 +423,8 @@ Buffer RenderVoice(Voice v, double hz, double seconds, double velocity, Rng& rng
             for (size_t i = 0; i < out.size(); ++i) {
                 const double t = static_cast<double>(i) / kRate;
                 const double x = a.Saw(hz) + 0.6 * b.Square(hz * 1.002, 0.5);
-                const double cut = 500 + 3500 * std::exp(-t / 0.05);
+                const double cut =
+                    500 + 3500 * ctl.At(i, [](double tb) { return std::exp(-tb / 0.05); });
                 out[i] = std::tanh(2.2 * f.Low(x, cut, 1.3)) * std::exp(-t / 0.12) * velocity * 0.6;
             }
             break;
