@@ -92,8 +92,8 @@ class GalleryController : public Component {
         Vec3 move(0);
         if (Input::GetKey(Key::Left) || Input::GetKey(Key::A)) move.x -= 1;
         if (Input::GetKey(Key::Right) || Input::GetKey(Key::D)) move.x += 1;
-        if (Input::GetKey(Key::Up) || Input::GetKey(Key::W)) move.z -= 1;
-        if (Input::GetKey(Key::Down) || Input::GetKey(Key::S)) move.z += 1;
+        if (Input::GetKey(Key::Up) || Input::GetKey(Key::W)) move.z += 1;
+        if (Input::GetKey(Key::Down) || Input::GetKey(Key::S)) move.z -= 1;
         const float zoom = Input::mouseScrollDelta();
         ct.SetPosition(ct.position() + move * (12 * Time::unscaledDeltaTime()) +
                        ct.forward() * (zoom * 2));
@@ -133,10 +133,13 @@ class BlowMarker : public Component, public AnimationEventReceiver {
     Ref<GameObject> puff_;
 };
 
+// Figures turn `yaw` degrees from +Z; the gallery's cameras look along +Z, so
+// the figures facing them turn round.
 GameObject* AddFigure(Scene& s, const std::string& rig, const Vec3& pos, const char* controller,
-                      const std::string& state) {
+                      const std::string& state, float yaw = 180) {
     GameObject* o = s.CreateObject(rig);
     o->transform().SetPosition(PlaceFor(pos, state));
+    o->transform().SetRotation(math::Euler({0, yaw, 0}));
     auto* sf = o->AddComponent<StickFigure>();
     sf->SetRig(rig);
     sf->Build();
@@ -246,7 +249,7 @@ bool Build(const std::string& layout, std::string& error) {
         const float dx = 3, dz = 3.5f;
         const float cols = static_cast<float>(kClips.size()) + 1;
         for (size_t r = 0; r < rigs.size(); ++r) {
-            const float z = -static_cast<float>(r) * dz;
+            const float z = static_cast<float>(r) * dz;
             GameObject* b = AddFigure(*s, rigs[r], {0, 0, z}, "Player", "");
             ctl->blenders.push_back(b->GetComponent<Animator>());
             for (size_t c = 0; c < kClips.size(); ++c) {
@@ -255,19 +258,19 @@ bool Build(const std::string& layout, std::string& error) {
                 ctl->figures.push_back({f->GetComponent<Animator>(), kClips[c], at});
             }
         }
-        const Vec3 centre((cols - 1) * dx * 0.5f, 0, -(n - 1) * dz * 0.5f);
+        const Vec3 centre((cols - 1) * dx * 0.5f, 0, (n - 1) * dz * 0.5f);
         AddGround(*s, centre, {cols * dx + 10, n * dz + 10});
-        AddCamera(*s, centre + Vec3(0, 30, 26), centre + Vec3(0, 0, 2), 55);
+        AddCamera(*s, centre + Vec3(0, 30, -26), centre + Vec3(0, 0, -2), 55);
         Log::Info("Gallery: rows are {}; the first column blends by MoveSpeed, then {}",
                   fmt::join(rigs, ", "), fmt::join(kClips, ", "));
     } else if (name == "Lineup" || name == "TopDown" || name == "Side") {
         // Side views look along -X at a row that runs along Z.
         const bool side = name == "Side";
         const float d = 2.6f;
-        const Vec3 step = side ? Vec3(0, 0, -d) : Vec3(d, 0, 0);
+        const Vec3 step = side ? Vec3(0, 0, d) : Vec3(d, 0, 0);
         for (size_t r = 0; r < rigs.size(); ++r) {
             const Vec3 at = step * static_cast<float>(r);
-            GameObject* f = AddFigure(*s, rigs[r], at, "Stickman", clip);
+            GameObject* f = AddFigure(*s, rigs[r], at, "Stickman", clip, side ? 0.0f : 180.0f);
             ctl->figures.push_back({f->GetComponent<Animator>(), clip, at});
         }
         const Vec3 centre = step * ((n - 1) * 0.5f);
@@ -280,23 +283,23 @@ bool Build(const std::string& layout, std::string& error) {
             AddCamera(*s, centre + Vec3(away, 1.2f + away * 0.15f, 0), centre + Vec3(0, 1.2f, 0),
                       55);
         else
-            AddCamera(*s, centre + Vec3(0, away * 1.4f, 0.01f), centre, 40);
+            AddCamera(*s, centre + Vec3(0, away * 1.4f, -0.01f), centre, 40);
     } else if (name == "Effects") {
-        GameObject* girl = AddFigure(*s, "Zorelle", {-4, 0, 0}, "Stickman", "Run");
+        GameObject* girl = AddFigure(*s, "Zorelle", {4, 0, 0}, "Stickman", "Run");
         auto* c1 = girl->AddComponent<Circler>();
-        c1->centre = {-4, 0, 0};
+        c1->centre = {4, 0, 0};
         GameObject* dust = girl->CreateChild("RunDust");
         ApplyParticlePreset(ParticlePreset::RunDust, *dust);
-        GameObject* monster = AddFigure(*s, "Monster_Giant", {4, 0, 0}, "Stickman", "Walk");
+        GameObject* monster = AddFigure(*s, "Monster_Giant", {-4, 0, 0}, "Stickman", "Walk");
         auto* c2 = monster->AddComponent<Circler>();
-        c2->centre = {4, 0, 0};
+        c2->centre = {-4, 0, 0};
         c2->speed = 4;
         GameObject* mdust = monster->CreateChild("MonsterDust");
         ApplyParticlePreset(ParticlePreset::MonsterDust, *mdust);
-        AddEffect(*s, ParticlePreset::DoorHit, {-2, 2, -5}, ctl);
-        AddEffect(*s, ParticlePreset::WinBurst, {3, 0.5f, -6}, ctl);
-        AddGround(*s, {0, 0, -2}, {30, 24});
-        AddCamera(*s, {0, 13, 12}, {0, 0, -2}, 55);
+        AddEffect(*s, ParticlePreset::DoorHit, {2, 2, 5}, ctl);
+        AddEffect(*s, ParticlePreset::WinBurst, {-3, 0.5f, 6}, ctl);
+        AddGround(*s, {0, 0, 2}, {30, 24});
+        AddCamera(*s, {0, 13, -12}, {0, 0, 2}, 55);
     } else {
         error = "unknown layout '" + name + "' (Mosaic, Lineup, Side, TopDown, Effects)";
         return false;

@@ -6,7 +6,7 @@
 //   "" or "Mosaic"   rigs in rows, clips in columns: each figure plays its column's clip
 //   "Lineup[:Clip[:First-Last]]"   the rigs (or those of the range) in one row,
 //                                  all playing Clip (default Idle)
-//   "Side[:Clip[:First-Last]]"     the same, seen from the figures' left
+//   "Side[:Clip[:First-Last]]"     the same, seen from the side
 //   "TopDown[:Clip[:First-Last]]"  the same row seen from straight above
 //   "Effects"        the particle presets, replayed every few seconds
 //
