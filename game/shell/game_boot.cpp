@@ -12,12 +12,14 @@
 #include "engine/particles/particle_types.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
 #include "engine/serial/content.h"
 #include "engine/serial/scene_file.h"
 #include "engine/store/player_prefs.h"
 #include "engine/store/sqlite_preference_store.h"
 #include "game/analytics/analytics_services.h"
 #include "game/audio/audio_types.h"
+#include "game/ui/ui_types.h"
 #include "game/characters/character_types.h"
 #include "game/shell/hub_script.h"
 #include "game/shell/load_screen.h"
@@ -51,7 +53,9 @@ void RegisterGameTypes() {
     engine::RegisterAnimationTypes();
     engine::RegisterParticleTypes();
     engine::RegisterAudioTypes();
+    engine::ui::RegisterUiTypes();
     game::RegisterAudioTypes();
+    game::RegisterUiTypes();
 
     using engine::TypeRegistry;
     TypeRegistry::Register<MainScript>("MainScript");
