@@ -82,6 +82,8 @@ GameObject* CoinEffect::MakeCopy(const engine::ui::Image* image, const GameObjec
     GameObject* copy =
         engine::Instantiate(*image->gameObject(), where, engine::Quat{1, 0, 0, 0}, gameObject());
     copy->SetActive(true);
+    // The copy's rectangle would lay it out at the template's anchored position.
+    if (auto* rect = copy->GetComponent<engine::ui::RectTransform>()) rect->SetPosition(where);
     flying_.emplace_back(copy);
     return copy;
 }

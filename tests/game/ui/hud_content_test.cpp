@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/gpu/gpu_context.h"
+#include "engine/gpu/graphics.h"
+#include "engine/gpu/graphics_device.h"
+#include "engine/gpu/image.h"
+#include "engine/platform/android_bridge.h"
+#include "engine/platform/input.h"
+#include "engine/serial/scene_file.h"
+#include "engine/store/memory_preference_store.h"
+#include "engine/store/player_prefs.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/save/sdata.h"
+#include "game/shell/game_boot.h"
+#include "game/shell/load_screen.h"
+#include "game/shell/main_script.h"
+#include "game/shell/main_ui.h"
+#include "game/shell/scene_loader.h"
+#include "game/ui/coin_effect.h"
+#include "game/ui/game_panel_ui.h"
+#include "game/ui/game_ui.h"
+#include "game/ui/lose_ui.h"
+#include "game/ui/other_items_ui.h"
+#include "game/ui/stars_ui.h"
+#include "game/ui/win_ui.h"
+#include "game/world/game_script.h"
+
+using engine::LogLevel;
+using engine::SceneManager;
+
+namespace {
+
+constexpr float kDt = 0.02f;
+
+// A phone recent enough to keep the configured graphics quality.
+class RecentPhone final : public engine::AndroidBridge {
+  public:
+    void* FindClass(const std::string&) override { return this; }
+    void ReleaseClass(void*) override {}
+    int GetStaticInt(void*, const std::string&) override { return 33; }
+};
+
+// The content's shell over a stand-in Level_1 that holds only the level's interface.
+struct HudContent : ::testing::Test {
+    engine::MemoryPreferenceStore store;
+    RecentPhone phone;
+    std::unique_ptr<engine::LogCapture> log;
+    std::unique_ptr<engine::GpuContext> gpu;
+    std::unique_ptr<engine::Runtime> rt;
+
+    void SetUp() override {
+        engine::Log::SetStderr(false);
+        rt = std::make_unique<engine::Runtime>();
+        std::string error;
+        gpu = engine::GpuContext::Create({.width = 1280, .height = 720}, error);
+        engine::Input::SetScreenSize({1280, 720});
+        game::RegisterGameTypes();
+        engine::PlayerPrefs::SetStore(&store);
+        engine::AndroidBridge::Install(&phone);
+        game::SLS::ResetForTests();
+        game::SceneLoader::SetFirstSceneOverride("");
+        engine::serial::InstallContentScenes();
+        const std::string level = ::testing::TempDir() + "hud_content_level.json";
+        std::ofstream(level) << R"({"objects": [{"name": "HUD", "template": "GameUI"}]})";
+        SceneManager::RegisterScene("Level_1", [level](engine::Scene& s, std::string& err) {
+            return engine::serial::LoadSceneFile(level, s, &err);
+        });
+        log = std::make_unique<engine::LogCapture>();
+        ASSERT_TRUE(SceneManager::LoadScene("Shell"));
+        Step(3);
+    }
+    void TearDown() override {
+        rt.reset();
+        engine::AndroidBridge::Install(nullptr);
+        SceneManager::ClearSources();
+        game::SLS::ResetForTests();
+        engine::PlayerPrefs::SetStore(nullptr);
+        gpu.reset();
+        engine::Log::SetStderr(true);
+    }
+
+    void Step(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            if (gpu) {
+                engine::Graphics::SetRenderTarget(nullptr);
+                engine::Graphics::Clear(true, true, {0.23f, 0.3f, 0.36f, 1});
+            }
+            rt->Step(kDt);
+        }
+    }
+    // Keeps a picture of the screen for a look at the layout (only with a GPU).
+    void Shot(const std::string& name) {
+        if (!gpu) return;
+        const engine::Image shot = engine::GraphicsDevice::ReadScreen();
+        std::string error;
+        const std::string path = ::testing::TempDir() + "hud_" + name + ".png";
+        if (engine::WritePng(path, shot, error)) std::printf("screenshot: %s\n", path.c_str());
+    }
+    std::string Errors() const {
+        std::string out;
+        for (const auto& e : log->Entries())
+            if (e.level == LogLevel::Error) out += e.text + "\n";
+        return out;
+    }
+    game::MainUI* UI() const {
+        return game::MainScript::Instance ? game::MainScript::Instance->UI.Get() : nullptr;
+    }
+    game::GameUI* Hud() const {
+        engine::Scene* level = SceneManager::GetSceneByName("Level_1");
+        if (!level) return nullptr;
+        for (engine::GameObject* root : level->GetRootGameObjects())
+            if (auto* hud = root->GetComponentInChildren<game::GameUI>(true)) return hud;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(HudContent, TheShellLoadsItsScreensAndHidesTheCoverOnceTheLevelIsIn) {
+    EXPECT_EQ(Errors(), "");
+    ASSERT_TRUE(UI());
+    EXPECT_TRUE(UI()->winUI && UI()->loseUI && UI()->gamePanelUI && UI()->SplashScreen);
+    EXPECT_TRUE(UI()->holdToMove);
+    EXPECT_EQ(game::MainScript::Instance->LevelsCount, 5);
+    EXPECT_FLOAT_EQ(UI()->SplashScreen->color().a, 0.0f);
+    ASSERT_TRUE(game::LoadScreen::Instance);
+    EXPECT_FALSE(game::LoadScreen::Instance->gameObject()->activeSelf());
+    EXPECT_FALSE(UI()->winUI->Container->activeSelf());
+    EXPECT_FALSE(UI()->loseUI->Container->activeSelf());
+    EXPECT_EQ(UI()->winUI->starsUI->fillStars.size(), 3u);
+    EXPECT_EQ(UI()->winUI->coinEffect->starPos.size(), 3u);
+}
+
+TEST_F(HudContent, TheLevelHudReadsLevelOneAndItsCoinCount) {
+    game::GameUI* hud = Hud();
+    ASSERT_TRUE(hud);
+    game::GamePanelUI* panel = UI()->gamePanelUI.Get();
+    panel->SetSetLevelText(game::SLS::Data().Level.Value());
+    hud->otherItemsUI->SetCoins(5, 3);
+    hud->otherItemsUI->SetAvalibeKey(false);
+    Step(2);
+    EXPECT_EQ(hud->_currentLevelText->text(), "LEVEL1");
+    EXPECT_EQ(panel->levelText->text(), "Level 1");
+    EXPECT_EQ(hud->otherItemsUI->countText->text(), "3/5");
+    EXPECT_EQ(panel->coinText->text(), "0");
+    Shot("start");
+
+    hud->play->onClick.Invoke();
+    hud->otherItemsUI->SetAvalibeKey(true);
+    Step(40);
+    EXPECT_FALSE(hud->Container->activeSelf());
+    Shot("play");
+    hud->PlayFlashScreen();
+    Step(35);
+    Shot("flash");
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(HudContent, TheWinAndLoseScreensShowTheirReward) {
+    game::SLS::Data().Coins.SetValue(120);
+    UI()->gamePanelUI->UpdateText();
+    engine::Scene* level = SceneManager::GetSceneByName("Level_1");
+    ASSERT_TRUE(level);
+    engine::GameObject* holder = level->CreateObject("Level");
+    holder->SetActive(false);
+    auto* controller = holder->AddComponent<game::GameScript>();
+    controller->ObtainCoin = 5;
+    game::GameScript::Instance = controller;
+
+    UI()->winUI->Show();
+    UI()->winUI->GiveStars(2);
+    Step(16);
+    Shot("win_coins");
+    Step(84);
+    Shot("win_stars");
+    Step(100);
+    Shot("win_done");
+    EXPECT_EQ(game::SLS::Data().Coins.Value(), 125);
+    EXPECT_EQ(UI()->gamePanelUI->coinText->text(), "125");
+    UI()->winUI->Hide();
+    UI()->loseUI->Show();
+    Step(2);
+    Shot("lose");
+    EXPECT_EQ(Errors(), "");
+    game::GameScript::Instance.Reset();
+}
