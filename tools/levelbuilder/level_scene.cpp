@@ -451,6 +451,8 @@ class SceneBuilder {
             if (o.kind == ObjectKind::Key) {
                 Json model = {
                     {"name", "Model"},
+                    {"components",
+                     Json::array({{{"type", "LegacyAnimation"}, {"clip", "KeySpin"}}})},
                     {"children", Json::array({Shape("Bow", "Cylinder", V(0, 0.3, 0), V(90, 0, 0),
                                                     V(0.45, 0.05, 0.45), kGold),
                                               Shape("Shaft", "Box", V(0, -0.1, 0), Json(),
@@ -479,8 +481,14 @@ class SceneBuilder {
                                                  {{"type", "BoxCollider"},
                                                   {"isTrigger", true},
                                                   {"size", V(1.0, 2.0, 1.0)}}})},
-                     {"children", Json::array({Shape("Model", "Cylinder", V(0, 0, 0), V(90, 0, 0),
-                                                     V(0.7, 0.06, 0.7), kGold)})}});
+                     // The clip turns the model about Y; the disc stands up inside it.
+                     {"children",
+                      Json::array({{{"name", "Model"},
+                                    {"components", Json::array({{{"type", "LegacyAnimation"},
+                                                                 {"clip", "CoinSpin"}}})},
+                                    {"children",
+                                     Json::array({Shape("Disc", "Cylinder", V(0, 0, 0), V(90, 0, 0),
+                                                        V(0.7, 0.06, 0.7), kGold)})}}})}});
             } else if (o.kind == ObjectKind::Crate) {
                 Json crate = Box(fmt::format("Crate_{}", ++crates), V(ObjectPos(o, 0.6f)),
                                  V(1.2, 1.2, 1.2), kCrateColor, "Block", true);
