@@ -12,6 +12,13 @@
 // A hub map gives a lit stage with the player, the camera and the hub's
 // interface (template HubUI) under a HubScript.
 //
+// Walls: every room has Wall_Left, Wall_Right, Wall_Up and Wall_Down. A wall
+// between two rooms is built once, under the room created first (its Right or
+// Down wall); the other room's copy has Hide set, no geometry of its own, and
+// points at the same scenery. BroWall pairs the two copies. IsOpen is true for
+// open edges, doorways, doors and the exit. doorObjects hold the frame (and the
+// door leaf), deadEndObjects the frame and the bricks of a dead end.
+//
 // Rooms are laid out on a grid of room_size metres: column c, row r has its
 // centre at x = c * size, z = (height - 1 - r) * size, floor top at y = 0.
 // Rooms are created (and so registered) row by row from the north-west.

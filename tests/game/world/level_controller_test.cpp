@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "game/audio/sound_manager.h"
+#include "game/characters/player.h"
 #include "game/world/coin.h"
 #include "game/world/labyrinth.h"
 #include "world_fixture.h"
@@ -132,6 +135,45 @@ TEST_F(World, TheControllerWakesBeforeRoomsThatComeFirstInTheScene) {
     EXPECT_EQ(loaded->Rooms[0]->name(), "Room_A");
     EXPECT_EQ(loaded->Rooms[1]->name(), "Room_B");
     EXPECT_TRUE(loaded->IsPlaying);
+}
+
+TEST_F(World, BothEndsStopPlayAndPlayTheirSoundAfterEveryOtherWasStopped) {
+    auto* player = AddBody("Player", {0, 0, 0})->AddComponent<game::Player>();
+    player->_rb->SetIsKinematic(false);
+    Step();
+    for (bool win : {true, false}) {
+        std::vector<std::string> heard;
+        game::SoundManager::StopAllSoundNow().Add(this, [&] { heard.push_back("stop all"); });
+        game::SoundManager::PlaySomeSoundOnce().Add(
+            this, [&](game::SoundType t) { heard.push_back(game::ToString(t)); });
+        int finished = 0;
+        game::GameScript::OnFinishGame.Add(this, [&] { ++finished; });
+        if (win)
+            level->WinGame();
+        else
+            level->LoseGame();
+        game::SoundManager::StopAllSoundNow().Remove(this);
+        game::SoundManager::PlaySomeSoundOnce().Remove(this);
+        game::GameScript::OnFinishGame.Remove(this);
+        EXPECT_EQ(heard, (std::vector<std::string>{"stop all", win ? "Win" : "Lose"}));
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(player->_rb->isKinematic());
+        EXPECT_TRUE(level->IsPlaying);
+    }
+}
+
+TEST_F(World, TheFirstMelodyPlaysInFourLevelsOfTen) {
+    int first = 0, second = 0;
+    game::SoundManager::PlaySomeSoundContinuous().Add(
+        this, [&](game::SoundType t, std::function<bool()> keep) {
+            EXPECT_TRUE(keep());
+            (t == game::SoundType::MainMelody ? first : second) += 1;
+        });
+    engine::Random::InitState(7);
+    for (int i = 0; i < 2000; ++i) level->PlayMusic();
+    game::SoundManager::PlaySomeSoundContinuous().Remove(this);
+    EXPECT_EQ(first + second, 2000);
+    EXPECT_NEAR(first / 2000.0, 0.4, 0.04);
 }
 
 }  // namespace
