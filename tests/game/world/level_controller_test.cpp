@@ -4,6 +4,8 @@
 #include "engine/core/random.h"
 #include "game/audio/sound_manager.h"
 #include "game/characters/player.h"
+#include "game/characters/zorelle.h"
+#include "game/ui/game_ui.h"
 #include "game/world/coin.h"
 #include "game/world/labyrinth.h"
 #include "world_fixture.h"
@@ -174,6 +176,26 @@ TEST_F(World, TheFirstMelodyPlaysInFourLevelsOfTen) {
     game::SoundManager::PlaySomeSoundContinuous().Remove(this);
     EXPECT_EQ(first + second, 2000);
     EXPECT_NEAR(first / 2000.0, 0.4, 0.04);
+}
+
+TEST_F(World, BuildLevelFillsOnlyTheEmptyReferencesFromItsOwnScene) {
+    engine::Scene* shell = engine::SceneManager::CreateScene("Shell");
+    shell->CreateObject("OtherHUD")->AddComponent<game::GameUI>();
+    GameObject* hud = scene->CreateObject("HUD");
+    hud->SetActive(false);  // authoring finds inactive objects too
+    auto* ui = hud->AddComponent<game::GameUI>();
+    GameObject* her = scene->CreateObject("Zorelle");
+    her->SetActive(false);
+    auto* companion = her->AddComponent<game::Zorelle>();
+    auto* other = scene->CreateObject("Elsewhere")->AddComponent<game::Zorelle>();
+    level->zorelle = other;
+    level->BuildLevel();
+    EXPECT_EQ(level->UI.Get(), ui);
+    EXPECT_EQ(level->zorelle.Get(), other);
+    level->zorelle.Reset();
+    level->BuildLevel();
+    EXPECT_EQ(level->zorelle.Get(), companion);
+    EXPECT_EQ(engine::Object::Resolve(level->gameCamera.GetHandle()), nullptr);  // none in the scene
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "game/characters/agent.h"
 #include "game/characters/player.h"
 #include "game/world/wall.h"
 #include "world_fixture.h"
@@ -108,6 +109,16 @@ TEST_F(RoomEntry, LeavingAVolumeKeepsTheRoom) {
     EXPECT_EQ(player->CurrentRoom.Get(), b);
     MoveTo(-30);
     EXPECT_EQ(player->CurrentRoom.Get(), b);
+}
+
+TEST_F(RoomEntry, AMoverTakesTheRoomItEntersWithoutAnAnnouncement) {
+    GameObject* body = AddBody("Mover", {-30, 0, 0});
+    auto* mover = body->AddComponent<game::Agent>();
+    mover->CurrentRoom.Reset();
+    body->transform().SetPosition({10, 0, 0});
+    Step(2);
+    EXPECT_EQ(mover->CurrentRoom.Get(), b);
+    EXPECT_EQ(announced, std::vector<game::Room*>{a});
 }
 
 }  // namespace
