@@ -21,6 +21,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_renderer.h"
 #include "game/save/sdata.h"
 #include "game/shell/game_boot.h"
 #include "game/shell/load_screen.h"
@@ -81,6 +82,7 @@ struct HudContent : ::testing::Test {
         Step(3);
     }
     void TearDown() override {
+        engine::ui::UiRenderer::SetEnabled(true);
         rt.reset();
         engine::AndroidBridge::Install(nullptr);
         SceneManager::ClearSources();
@@ -90,18 +92,19 @@ struct HudContent : ::testing::Test {
         engine::Log::SetStderr(true);
     }
 
+    // Frames run without drawing the interface; a shot draws one more frame.
     void Step(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            if (gpu) {
-                engine::Graphics::SetRenderTarget(nullptr);
-                engine::Graphics::Clear(true, true, {0.23f, 0.3f, 0.36f, 1});
-            }
-            rt->Step(kDt);
-        }
+        engine::ui::UiRenderer::SetEnabled(false);
+        rt->Run(frames, kDt);
     }
     // Keeps a picture of the screen for a look at the layout (only with a GPU).
     void Shot(const std::string& name) {
         if (!gpu) return;
+        engine::ui::UiRenderer::SetEnabled(true);
+        engine::Graphics::SetRenderTarget(nullptr);
+        engine::Graphics::Clear(true, true, {0.23f, 0.3f, 0.36f, 1});
+        rt->Step(kDt);
+        engine::ui::UiRenderer::SetEnabled(false);
         const engine::Image shot = engine::GraphicsDevice::ReadScreen();
         std::string error;
         const std::string path = ::testing::TempDir() + "hud_" + name + ".png";
