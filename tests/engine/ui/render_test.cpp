@@ -7,6 +7,9 @@
 #include "engine/gpu/graphics.h"
 #include "engine/gpu/graphics_device.h"
 #include "engine/gpu/image.h"
+#include "engine/gpu/render_texture.h"
+#include "engine/render/camera.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_renderer.h"
 #include "ui_test_world.h"
@@ -75,4 +78,30 @@ TEST(UiRender, LabelShapesAndFillAreDrawnOverTheScene) {
     EXPECT_TRUE(Near(shot.GetPixel(320 - 60, 60), {0, 1, 0, 1})) << "the disc's centre";
     EXPECT_TRUE(Near(shot.GetPixel(320 - 98, 22), background))
         << "outside the disc, inside its box";
+}
+
+TEST(UiRender, RawImageShowsWhatItsSourceCameraSees) {
+    std::string error;
+    auto ctx = GpuContext::Create({.width = 160, .height = 120}, error);
+    if (!ctx) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
+
+    UiWorld w({160, 120});
+    GameObject* camGo = w.scene->CreateObject("MiniMapCamera");
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->SetClearFlags(CameraClearFlags::SolidColor);
+    cam->SetBackgroundColor({1, 0.5f, 0, 1});
+    cam->SetTargetTexture(RenderTexture::Make({.width = 64, .height = 64, .depthBits = 24}));
+    GameObject* frame =
+        w.Element(w.root, "MiniMap", {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {60, 60}}, false);
+    auto* raw = frame->AddComponent<RawImage>();
+    raw->SetSourceCamera(cam);
+    EXPECT_EQ(raw->texture(), cam->targetTexture());
+
+    Graphics::SetRenderTarget(nullptr);
+    Graphics::Clear(true, true, {0, 0, 0, 1});
+    w.Frame();
+    const engine::Image shot = GraphicsDevice::ReadScreen();
+    ASSERT_FALSE(shot.empty());
+    EXPECT_TRUE(Near(shot.GetPixel(40, 40), {1, 0.5f, 0, 1}));
+    EXPECT_TRUE(Near(shot.GetPixel(100, 40), {0, 0, 0, 1}));
 }
