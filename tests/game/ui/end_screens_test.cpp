@@ -105,6 +105,10 @@ struct RewardCase {
     Timeline want;
 };
 
+void PrintTo(const RewardCase& c, std::ostream* os) {
+    *os << c.coins << " coins, " << c.stars << " stars";
+}
+
 class RewardTimeline : public ::testing::TestWithParam<RewardCase> {};
 
 TEST_P(RewardTimeline, CoinsStarsAndSavesFollowTheRewardsSchedule) {
@@ -148,13 +152,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  3,
                                  {.starsLeave = {0.3f, 0.6f, 0.9f},
                                   .slotsFilled = {0.8f, 1.1f, 1.4f},
-                                  .starSounds = {1.7f, 2.0f, 2.3f}}}));
+                                  .starSounds = {1.7f, 2.0f, 2.3f}}}),
+    [](const ::testing::TestParamInfo<RewardCase>& info) {
+        return std::to_string(info.param.coins) + "Coins" + std::to_string(info.param.stars) +
+               "Stars";
+    });
 
 struct CutCase {
     float cutAt;  // [Units: s] after the reward started
     bool effectInsideContainer;
     bool cutShort;  // coins were still owed at the cut
 };
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << "left at " << c.cutAt << " s"
+        << (c.effectInsideContainer ? "" : ", reward beside the screen");
+}
 
 class RewardCutShort : public ::testing::TestWithParam<CutCase> {};
 
@@ -176,9 +189,19 @@ TEST_P(RewardCutShort, LeavingTheWinScreenEarlyStillPaysEveryCoinOnce) {
 INSTANTIATE_TEST_SUITE_P(Cuts, RewardCutShort,
                          ::testing::Values(CutCase{0.46f, true, true}, CutCase{2.06f, true, true},
                                            CutCase{2.46f, true, true}, CutCase{2.46f, false, true},
-                                           CutCase{3.5f, true, false}));
+                                           CutCase{3.5f, true, false}),
+                         [](const ::testing::TestParamInfo<CutCase>& info) {
+                             return "At" + std::to_string(std::lround(info.param.cutAt * 100)) +
+                                    "cs" +
+                                    (info.param.effectInsideContainer ? "OnTheScreen"
+                                                                      : "BesideTheScreen");
+                         });
 
 enum class Press { WinNext, WinShop, LoseRetry };
+
+void PrintTo(Press p, std::ostream* os) {
+    *os << (p == Press::WinNext ? "win next" : p == Press::WinShop ? "win shop" : "lose retry");
+}
 
 class EndScreenButtons : public ::testing::TestWithParam<Press> {};
 
@@ -233,4 +256,15 @@ TEST_P(EndScreenButtons, ShowingAScreenTwiceAndPressingOnceActsOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, EndScreenButtons,
-                         ::testing::Values(Press::WinNext, Press::WinShop, Press::LoseRetry));
+                         ::testing::Values(Press::WinNext, Press::WinShop, Press::LoseRetry),
+                         [](const ::testing::TestParamInfo<Press>& info) {
+                             switch (info.param) {
+                                 case Press::WinNext:
+                                     return std::string("WinNext");
+                                 case Press::WinShop:
+                                     return std::string("WinShop");
+                                 case Press::LoseRetry:
+                                     return std::string("LoseRetry");
+                             }
+                             return std::string("Unknown");
+                         });

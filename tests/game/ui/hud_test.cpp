@@ -34,6 +34,10 @@ struct TitleCase {
     const char* panel;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << "level " << c.level;
+}
+
 class HudTitles : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(HudTitles, TheLevelTitleAndTheShellPanelShowTheSavedLevel) {
@@ -50,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, HudTitles,
                          ::testing::Values(TitleCase{0, "TUTORIAL", "Level 0"},
                                            TitleCase{1, "LEVEL1", "Level 1"},
                                            TitleCase{5, "LEVEL5", "Level 5"},
-                                           TitleCase{12, "LEVEL12", "Level 12"}));
+                                           TitleCase{12, "LEVEL12", "Level 12"}),
+                         [](const ::testing::TestParamInfo<TitleCase>& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
 
 TEST(Hud, TheCoinCounterShowsCollectedOutOfTheLevelsCoins) {
     HudWorld w;
