@@ -2,16 +2,12 @@
 // A ray and what a ray cast reports.
 
 #include "engine/core/math.h"
+#include "engine/core/ray.h"
 
 namespace engine {
 
 class Collider;
 class RigidBody;
-
-struct Ray {
-    Vec3 origin{0, 0, 0};
-    Vec3 direction{0, 0, 1};  // need not be unit length; casts normalise it
-};
 
 // One hit of a ray cast. `collider` is the live collider that was hit; hold a
 // Ref<Collider> to keep it past the current frame.

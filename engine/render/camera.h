@@ -16,19 +16,13 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/ray.h"
 #include "engine/gpu/render_texture.h"
 
 namespace engine {
 
 enum class CameraClearFlags { SolidColor, Depth, Nothing };
 const char* ToString(CameraClearFlags c);
-
-// A ray in world space; `direction` has unit length.
-struct Ray {
-    Vec3 origin{0, 0, 0};
-    Vec3 direction{0, 0, 1};
-    Vec3 GetPoint(float distance) const { return origin + direction * distance; }
-};
 
 class Camera : public Component {
   public:
