@@ -298,8 +298,10 @@ int RunApp(const AppArgs& argsIn, const AppHooks& hooks) {
                 }
             }
         }
-        if (hooks.finish) hooks.finish();
     }
+    // After the runtime, so that what the scenes save while they are torn down
+    // still reaches the game's stores.
+    if (hooks.finish) hooks.finish();
     Log::CloseFile();
     return code;
 }

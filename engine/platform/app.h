@@ -49,7 +49,7 @@ struct AppHooks {
     std::function<bool(const AppArgs&, std::string& error)> start;
     // Called after each frame; returning false ends the run early (exit code 0).
     std::function<bool()> afterFrame;
-    // Called after the last frame, before the runtime is destroyed.
+    // Called after the last frame, once the runtime and its scenes are destroyed.
     std::function<void()> finish;
 };
 
