@@ -333,26 +333,8 @@ void Destroy(Object* target, float delaySeconds) {
     I.delayedDestroy.push_back({target->GetHandle(), I.time + delaySeconds});
 }
 
-// Maps references into the original tree onto the copy while fields are copied.
-class CloneContext : public RefContext {
-  public:
-    std::unordered_map<const Object*, Object*> map;
-    Json Save(const Object* target) override {
-        if (!target) return nullptr;
-        auto it = map.find(target);
-        const Object* t = it == map.end() ? target : it->second;
-        const Handle h = t->GetHandle();
-        return Json::array({h.index, h.generation});
-    }
-    Object* Load(const Json& j, std::string& error) override {
-        Object* o = Object::Resolve(Handle{j.at(0).get<uint32_t>(), j.at(1).get<uint32_t>()});
-        if (!o) error = "reference to a destroyed object";
-        return o;
-    }
-};
-
 std::unique_ptr<GameObject> Lifecycle::CloneNode(
-    const GameObject& src, CloneContext& ctx,
+    const GameObject& src, RemapRefContext& ctx,
     std::vector<std::pair<Component*, Component*>>& comps) {
     auto copy = std::make_unique<GameObject>(src.name());
     copy->activeSelf_ = src.activeSelf_;
@@ -383,7 +365,7 @@ std::unique_ptr<GameObject> Lifecycle::CloneNode(
 }
 
 std::unique_ptr<GameObject> Lifecycle::Clone(const GameObject& original) {
-    CloneContext ctx;
+    RemapRefContext ctx;
     std::vector<std::pair<Component*, Component*>> comps;
     auto copy = CloneNode(original, ctx, comps);
     RefContext::Scope scope(&ctx);

@@ -29,6 +29,25 @@ RefContext::Scope::~Scope() {
     g_refContext = previous_;
 }
 
+Json RemapRefContext::Save(const Object* target) {
+    if (!target) return nullptr;
+    auto it = map.find(target);
+    const Object* t = it == map.end() ? target : it->second;
+    const Handle h = t->GetHandle();
+    return Json::array({h.index, h.generation});
+}
+
+Object* RemapRefContext::Load(const Json& j, std::string& error) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number_unsigned() ||
+        !j[1].is_number_unsigned()) {
+        error = "malformed copied reference";
+        return nullptr;
+    }
+    Object* o = Object::Resolve(Handle{j[0].get<uint32_t>(), j[1].get<uint32_t>()});
+    if (!o) error = "reference to a destroyed object";
+    return o;
+}
+
 Object* ResolveRefTarget(Object* found, const std::type_info& wanted,
                          const std::function<Object*(Object*)>& cast) {
     if (!found) return nullptr;

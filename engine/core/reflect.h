@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -49,6 +50,16 @@ class RefContext {
       private:
         RefContext* previous_;
     };
+};
+
+// Copies fields between live objects: a reference to an object in `map` is
+// written as its copy, any other as itself (by handle). Instantiate and the
+// template copies of scene files use it.
+class RemapRefContext : public RefContext {
+  public:
+    std::unordered_map<const Object*, Object*> map;
+    Json Save(const Object* target) override;
+    Object* Load(const Json& j, std::string& error) override;
 };
 
 // Resolves what a RefContext returned to a T: a component of type T on a returned

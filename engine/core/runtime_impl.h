@@ -130,7 +130,7 @@ class Lifecycle {
     // Copies a tree (detached, asleep) with references into it remapped.
     static std::unique_ptr<GameObject> Clone(const GameObject& original);
     static std::unique_ptr<GameObject> CloneNode(
-        const GameObject& src, class CloneContext& ctx,
+        const GameObject& src, class RemapRefContext& ctx,
         std::vector<std::pair<Component*, Component*>>& comps);
     // Puts a detached tree under `parent` or at the root of the active scene.
     static GameObject* Place(std::unique_ptr<GameObject> tree, GameObject* parent);

@@ -230,27 +230,7 @@ namespace {
 
 // While a template's components are copied, references into the template point
 // to the copy; everything else (other templates, assets) stays as it is.
-class CopyContext : public RefContext {
-  public:
-    std::unordered_map<const Object*, Object*> map;
-    Json Save(const Object* target) override {
-        if (!target) return nullptr;
-        auto it = map.find(target);
-        const Object* t = it == map.end() ? target : it->second;
-        const Handle h = t->GetHandle();
-        return Json::array({h.index, h.generation});
-    }
-    Object* Load(const Json& j, std::string& error) override {
-        if (!j.is_array() || j.size() != 2 || !j[0].is_number_unsigned() ||
-            !j[1].is_number_unsigned()) {
-            error = "malformed copied reference";
-            return nullptr;
-        }
-        Object* o = Object::Resolve(Handle{j[0].get<uint32_t>(), j[1].get<uint32_t>()});
-        if (!o) error = "reference to a destroyed object";
-        return o;
-    }
-};
+using CopyContext = RemapRefContext;
 
 bool CopyStructure(const GameObject& src, GameObject& dst, CopyContext& ctx,
                    std::vector<std::pair<Component*, Component*>>& pairs, TemplateLibrary& lib,
