@@ -1,0 +1,15 @@
+#include "engine/render/camera.h"
+#include "game/fog/demo_impl.h"
+
+namespace game::fogimpl {
+
+bool MainCameraRay(const engine::Vec2& screen, engine::Vec3& origin, engine::Vec3& direction) {
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return false;
+    const engine::Ray ray = cam->ScreenPointToRay(screen);
+    origin = ray.origin;
+    direction = ray.direction;
+    return true;
+}
+
+}  // namespace game::fogimpl

@@ -1,0 +1,77 @@
+// The fog manager's blocking map: which cells each blocker covers, found by
+// one downward ray per cell against the blocker alone.
+
+#include <algorithm>
+
+#include "engine/physics/collider.h"
+#include "game/fog/fog_of_war_manager.h"
+
+namespace game {
+
+VisionBlocker* FogOfWarManager::FindBlocker(const engine::Ref<engine::Collider>& c) {
+    for (auto& b : m_VisionBlockers)
+        if (b.collider.GetHandle() == c.GetHandle()) return &b;
+    return nullptr;
+}
+
+void FogOfWarManager::SetVisionBlocker(const engine::Ref<engine::Collider>& visionblocker) {
+    if (!visionblocker) return;
+    VisionBlocker* entry = FindBlocker(visionblocker);
+    if (!entry) {
+        m_VisionBlockers.push_back({visionblocker, {}});
+        entry = &m_VisionBlockers.back();
+    }
+    entry->cells.clear();
+    GetColliderPositions(visionblocker);
+    RecalculateBlockingMap();
+}
+
+void FogOfWarManager::RemoveVisionBlocker(const engine::Ref<engine::Collider>& visionblocker) {
+    if (visionblocker.GetHandle() == engine::Handle{}) return;
+    std::erase_if(m_VisionBlockers, [&](const VisionBlocker& b) {
+        return b.collider.GetHandle() == visionblocker.GetHandle();
+    });
+    RecalculateBlockingMap();
+}
+
+void FogOfWarManager::GetColliderPositions(const engine::Ref<engine::Collider>& collider) {
+    engine::Collider* c = collider.Get();
+    VisionBlocker* entry = FindBlocker(collider);
+    if (!c || !entry || m_CellSize <= 0) return;
+    const engine::Bounds bounds = c->bounds();
+    glm::ivec2 lo = WorldPositionToMapPosition(bounds.min);
+    glm::ivec2 hi = WorldPositionToMapPosition(bounds.max);
+    // Cells outside 1..W-1 and 1..H-1 are never marked: the loop need not visit them.
+    lo = glm::max(lo, glm::ivec2(1, 1));
+    hi = glm::min(hi, glm::ivec2(m_Resolution - 1, m_ResolutionHeight - 1));
+    const float height = bounds.size().y;
+    for (int x = lo.x; x <= hi.x; ++x)
+        for (int y = lo.y; y <= hi.y; ++y) {
+            const engine::Vec3 corner = MapPositionToWorldPosition({x, y});
+            const engine::Ray ray{
+                {corner.x + m_CellSize / 2, bounds.max.y + 1, corner.z + m_CellSize / 2},
+                {0, -1, 0}};
+            if (c->Raycast(ray, height + 2)) entry->cells.push_back({x, y});
+        }
+}
+
+void FogOfWarManager::ResizeVisionBlockerMap() {
+    for (auto& b : m_VisionBlockers) {
+        b.cells.clear();
+        GetColliderPositions(b.collider);
+    }
+    RecalculateBlockingMap();
+}
+
+void FogOfWarManager::RecalculateBlockingMap() {
+    if (!m_VisionBlockingTexture) return;
+    m_VisionBlockingTexture->Fill({0, 0, 0, 1});
+    for (const auto& b : m_VisionBlockers)
+        for (const glm::ivec2& cell : b.cells)
+            m_VisionBlockingTexture->SetPixel(cell.x, cell.y, {1, 1, 1, 1});
+    m_VisionBlockingTexture->Apply(true);
+    if (m_VisionBlockingRenderTexture)
+        m_VisionBlockingRenderTexture->CopyFrom(m_VisionBlockingTexture);
+}
+
+}  // namespace game

@@ -1,0 +1,47 @@
+#include "game/fog/fog_of_war_check_compute_handler.h"
+
+#include "game/fog/vision_point.h"
+
+namespace game {
+
+FogOfWarCheckComputeHandler::FogOfWarCheckComputeHandler(std::shared_ptr<FogProgram> program)
+    : ComputeShaderHandler(std::move(program)) {}
+
+void FogOfWarCheckComputeHandler::Initialize() {
+    if (!m_ComputeShader) return;
+    m_KernelHandle = m_ComputeShader->FindKernel("CSFogCheck");
+    m_ComputeBuffer = FogBuffer::Create(m_ComputeShader->backend(), 1,
+                                        static_cast<int>(sizeof(blittableboolean)));
+    if (m_ComputeBuffer) {
+        const blittableboolean initial = blittableboolean::FromBool(false);
+        m_ComputeBuffer->SetData(&initial, sizeof(initial));
+    }
+}
+
+void FogOfWarCheckComputeHandler::SetFogOfWarFinalTexture(
+    std::shared_ptr<FogTexture> fogofwarfinaltexture) {
+    m_StartTexture = std::move(fogofwarfinaltexture);
+    if (m_ComputeShader && m_KernelHandle >= 0)
+        m_ComputeShader->SetTexture(m_KernelHandle, "Input", m_StartTexture);
+}
+
+bool FogOfWarCheckComputeHandler::IsInFog(const engine::Vec2& TexturePosition) {
+    if (!m_ComputeShader || m_KernelHandle < 0 || !m_ComputeBuffer || !m_StartTexture) return true;
+    m_ComputeShader->SetVector("TexPosition", {TexturePosition.x, TexturePosition.y, 0.0f, 0.0f});
+    m_ComputeShader->SetBuffer(m_KernelHandle, "Result", m_ComputeBuffer);
+    if (!m_ComputeShader->Dispatch(m_KernelHandle, 1, 1, 1)) return true;
+    blittableboolean answer;
+    if (!m_ComputeBuffer->GetData(&answer, sizeof(answer))) return true;
+    return answer.AsBool();
+}
+
+std::shared_ptr<FogTexture> FogOfWarCheckComputeHandler::Run() {
+    return nullptr;
+}
+
+void FogOfWarCheckComputeHandler::Dispose() {
+    if (m_ComputeBuffer) m_ComputeBuffer->Release();
+    m_ComputeBuffer.reset();
+}
+
+}  // namespace game

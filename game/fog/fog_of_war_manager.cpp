@@ -1,0 +1,313 @@
+#include "game/fog/fog_of_war_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/core/transform.h"
+#include "engine/gpu/graphics.h"
+#include "engine/gpu/graphics_device.h"
+#include "game/fog/fog_blur.h"
+#include "game/fog/fog_manager_impl.h"
+#include "game/fog/fog_of_war_check_compute_handler.h"
+#include "game/fog/fog_of_war_compute_handler.h"
+#include "game/fog/lerp_texture_compute_handler.h"
+#include "game/fog/upscale_fog_compute_handler.h"
+
+namespace game {
+
+engine::Ref<FogOfWarManager> FogOfWarManager::INSTANCE;
+
+namespace {
+constexpr float kLerpInterval = 0.02f;  // the fading runs at a fixed rate, not the field's
+
+int TruncateToInt(float v) {
+    // Far-away positions would overflow an int; they are outside any map anyway.
+    return static_cast<int>(std::clamp(v, -2.0e9f, 2.0e9f));
+}
+}  // namespace
+
+FogOfWarManager::FogOfWarManager() = default;
+FogOfWarManager::~FogOfWarManager() = default;
+
+void FogOfWarManager::Reflect(engine::Reflector& r) {
+    r.Field("m_MapWidth", m_MapWidth);
+    r.Field("m_MapHeight", m_MapHeight);
+    r.Field("m_Resolution", m_Resolution);
+    r.Field("m_ShaderReferencesObject", m_ShaderReferencesObject);
+    r.Field("m_FogPlane", m_FogPlane);
+    r.Field("m_FogUpdateInterval", m_FogUpdateInterval);
+    r.Field("m_FogAppearSpeed", m_FogAppearSpeed);
+    r.Field("m_VisionDissapear", m_VisionDissapear);
+    r.Field("m_BlurIterations", m_BlurIterations);
+    r.Field("m_FogColor", m_FogColor);
+    r.Field("m_LogWarnings", m_LogWarnings);
+}
+
+void FogOfWarManager::Awake() {
+    if (!INSTANCE) INSTANCE = this;
+    m_Resolution = 64;
+    // The blur runs through this material on the GPU; the CPU back end has
+    // its own copy of the filter.
+    if (engine::GraphicsDevice::available()) m_BlurMaterial = engine::Material::Create("Blur");
+    Initialize();
+    CheckRenderTexture();
+    if (m_FogOfWarComputeHandler) {
+        InvokeRepeating([this] { UpdateFogOfWar(); }, 0.0f, m_FogUpdateInterval);
+        InvokeRepeating([this] { LerpTexture(); }, 0.0f, kLerpInterval);
+    }
+    m_Initialized = true;
+}
+
+void FogOfWarManager::OnDestroy() {
+    CleanupComputeHandlers();
+    if (m_FogOfWarOutput && engine::Graphics::SetRenderTarget(m_FogOfWarOutput.get())) {
+        engine::Graphics::Clear(true, true, {0, 0, 0, 0});
+        engine::Graphics::SetRenderTarget(nullptr);
+    }
+    ReleaseTextures();
+    if (INSTANCE == this) INSTANCE.Reset();
+}
+
+void FogOfWarManager::Initialize() {
+    if (engine::GameObject* plane = m_FogPlane.Get()) {
+        m_FogMaterial = fogimpl::FogPlaneMaterial(*plane);
+    } else if (m_LogWarnings) {
+        engine::Log::Warning(
+            "You have not assigned a fog plane. You can ignore this message if you use a custom "
+            "fog shader.");
+    }
+    if (m_FogMaterial) m_FogMaterial->SetColor("_Color", m_FogColor);
+
+    if (m_MapWidth <= 0 || m_MapHeight <= 0 || m_Resolution <= 0) {
+        engine::Log::Error(
+            "FogOfWarManager '{}': a map of {} x {} world units at resolution {} has no cells; no "
+            "fog",
+            name(), m_MapWidth, m_MapHeight, m_Resolution);
+        return;
+    }
+    const float scale = static_cast<float>(m_Resolution) / static_cast<float>(m_MapWidth);
+    m_CellSize = 1.0f / scale;
+    m_ResolutionHeight = static_cast<int>(scale * static_cast<float>(m_MapHeight));
+    const int W = m_Resolution, H = m_ResolutionHeight;
+    if (H < 1) {
+        engine::Log::Error(
+            "FogOfWarManager '{}': a map of {} x {} world units at resolution {} has no rows; no "
+            "fog",
+            name(), m_MapWidth, m_MapHeight, m_Resolution);
+        return;
+    }
+
+    // The back end and its programs first: the textures live on the same one.
+    backend_ = FogBackends::Choose();
+    const ShaderReferences* shaders = m_ShaderReferencesObject.Get();
+    std::shared_ptr<FogProgram> fog, upscale, lerp, check;
+    auto load = [&](FogBackend b) {
+        fog = FogProgram::Find(b, shaders->m_FogOfWarComputeShader);
+        upscale = FogProgram::Find(b, shaders->m_UpscaleComputeShader);
+        lerp = FogProgram::Find(b, shaders->m_LerpComputeShader);
+        check = FogProgram::Find(b, shaders->m_FogOfWarCheckComputeShader);
+        return fog && upscale && lerp && check;
+    };
+    if (shaders && !load(backend_) && backend_ == FogBackend::Gpu) {
+        engine::Log::Warning(
+            "FogOfWarManager '{}': the fog programs do not run on this GPU; the fog runs on the "
+            "CPU",
+            name());
+        backend_ = FogBackend::Cpu;
+        load(backend_);
+    }
+
+    m_VisionBlockingTexture = engine::Texture2D::Create({.width = W,
+                                                         .height = H,
+                                                         .format = engine::TextureFormat::R16,
+                                                         .mipChain = true,
+                                                         .linear = true,
+                                                         .filter = engine::FilterMode::Point});
+    if (m_VisionBlockingTexture) {
+        m_VisionBlockingTexture->Fill({0, 0, 0, 1});
+        m_VisionBlockingTexture->Apply(true);
+    }
+    m_VisionBlockingRenderTexture = FogTexture::Create(
+        backend_,
+        {.width = W, .height = H, .format = engine::TextureFormat::R16, .enableRandomWrite = true});
+    if (m_VisionBlockingRenderTexture && m_VisionBlockingTexture)
+        m_VisionBlockingRenderTexture->CopyFrom(m_VisionBlockingTexture);
+    m_BlurRenderTexture = FogTexture::Create(backend_, {.width = 4 * W,
+                                                        .height = 4 * H,
+                                                        .format = engine::TextureFormat::RGBA16F,
+                                                        .enableRandomWrite = true});
+    if (m_BlurRenderTexture) m_BlurRenderTexture->Clear({0, 0, 0, 1});
+    cpuBlurTemp_.reset();
+
+    if (!shaders) {
+        engine::Log::Error(
+            "FogOfWarManager '{}': no shader set (m_ShaderReferencesObject); the level has no fog",
+            name());
+        return;
+    }
+    if (!fog || !upscale || !lerp || !check || !m_VisionBlockingRenderTexture ||
+        !m_BlurRenderTexture) {
+        engine::Log::Error(
+            "FogOfWarManager '{}': the fog passes cannot be made; the level has no fog", name());
+        return;
+    }
+    m_FogOfWarComputeHandler = std::make_unique<FogOfWarComputeHandler>(
+        fog, W, H, m_MapWidth, m_MapHeight, transform().position(), m_VisionBlockingRenderTexture);
+    m_UpscaleFogOfWarHandler = std::make_unique<UpscaleFogComputeHandler>(upscale, W, H);
+    m_LerpComputeShaderHandler = std::make_unique<LerpTextureComputeHandler>(
+        lerp, 4 * W, 4 * H, m_FogAppearSpeed, m_VisionDissapear);
+    m_FogOfWarCheckComputeHandler = std::make_unique<FogOfWarCheckComputeHandler>(check);
+    m_FogOfWarComputeHandler->Initialize();
+    m_UpscaleFogOfWarHandler->Initialize();
+    m_LerpComputeShaderHandler->Initialize();
+    m_FogOfWarCheckComputeHandler->Initialize();
+    m_FogOfWarInputRenderTexture.reset();
+    m_FogOfWarResultRenderTexture.reset();
+}
+
+void FogOfWarManager::CleanupComputeHandlers() {
+    if (m_FogOfWarComputeHandler) m_FogOfWarComputeHandler->Dispose();
+    if (m_UpscaleFogOfWarHandler) m_UpscaleFogOfWarHandler->Dispose();
+    if (m_LerpComputeShaderHandler) m_LerpComputeShaderHandler->Dispose();
+    if (m_FogOfWarCheckComputeHandler) m_FogOfWarCheckComputeHandler->Dispose();
+}
+
+void FogOfWarManager::ReleaseTextures() {
+    auto release = [](const std::shared_ptr<FogTexture>& t) {
+        if (t) t->Release();
+    };
+    if (m_FogOfWarComputeHandler) release(m_FogOfWarComputeHandler->m_FogOfWarRenderTexture);
+    if (m_UpscaleFogOfWarHandler) release(m_UpscaleFogOfWarHandler->m_FogOfWarUpscaledTexture);
+    if (m_LerpComputeShaderHandler) release(m_LerpComputeShaderHandler->m_FogOfWarFinalTexture);
+    release(m_VisionBlockingRenderTexture);
+    release(m_BlurRenderTexture);
+    release(cpuBlurTemp_);
+    m_FogOfWarComputeHandler.reset();
+    m_UpscaleFogOfWarHandler.reset();
+    m_LerpComputeShaderHandler.reset();
+    m_FogOfWarCheckComputeHandler.reset();
+    m_FogOfWarInputRenderTexture.reset();
+    m_FogOfWarResultRenderTexture.reset();
+    m_VisionBlockingRenderTexture.reset();
+    m_BlurRenderTexture.reset();
+    m_VisionBlockingTexture.reset();
+    cpuBlurTemp_.reset();
+    if (m_FogMaterial) m_FogMaterial->SetMainTexture(nullptr);
+}
+
+void FogOfWarManager::CheckRenderTexture() {
+    if (!m_FogOfWarOutput || !m_LogWarnings) return;
+    const int w = 4 * m_Resolution, h = 4 * m_ResolutionHeight;
+    if (m_FogOfWarOutput->width() != w)
+        engine::Log::Error(
+            "The width of the fog of war output render texture should be {} but is {}", w,
+            m_FogOfWarOutput->width());
+    if (m_FogOfWarOutput->height() != h)
+        engine::Log::Error(
+            "The height of the fog of war output render texture should be {} but is {}", h,
+            m_FogOfWarOutput->height());
+}
+
+void FogOfWarManager::UpdateFogOfWar() {
+    if (!m_FogOfWarComputeHandler) return;
+    m_FogOfWarInputRenderTexture = m_FogOfWarComputeHandler->Run();
+    UpscaleTexture();
+}
+
+void FogOfWarManager::UpscaleTexture() {
+    if (!m_UpscaleFogOfWarHandler) return;
+    m_UpscaleFogOfWarHandler->SetFogOfWarInput(m_FogOfWarInputRenderTexture);
+    m_FogOfWarResultRenderTexture = m_UpscaleFogOfWarHandler->Run();
+}
+
+void FogOfWarManager::LerpTexture() {
+    if (!m_FogOfWarInputRenderTexture || !m_LerpComputeShaderHandler) return;
+    m_LerpComputeShaderHandler->SetLerpInput(m_FogOfWarResultRenderTexture);
+    const std::shared_ptr<FogTexture> kept = m_LerpComputeShaderHandler->Run();
+    const std::shared_ptr<FogTexture> blurred = Blur(kept, m_BlurIterations);
+    if (!blurred) return;
+    m_FogOfWarCheckComputeHandler->SetFogOfWarFinalTexture(blurred);
+    if (m_FogMaterial || m_FogOfWarOutput) blurred->UpdateShownTexture();
+    if (m_FogMaterial) m_FogMaterial->SetMainTexture(blurred->shownTexture());
+    if (m_FogOfWarOutput) engine::Graphics::CopyTexture(blurred->shownTexture(), m_FogOfWarOutput);
+}
+
+std::shared_ptr<FogTexture> FogOfWarManager::Blur(const std::shared_ptr<FogTexture>& source,
+                                                  int iterations) {
+    if (!source || !m_BlurRenderTexture) return source;
+    m_BlurRenderTexture->CopyFrom(*source);
+    if (iterations <= 0) return m_BlurRenderTexture;
+    const int w = m_BlurRenderTexture->width(), h = m_BlurRenderTexture->height();
+    if (backend_ == FogBackend::Cpu) {
+        // The full-screen passes cover every texel, so the targets need no clearing here.
+        if (!cpuBlurTemp_)
+            cpuBlurTemp_ = FogTexture::Create(
+                FogBackend::Cpu,
+                {.width = w, .height = h, .format = m_BlurRenderTexture->format()});
+        if (!cpuBlurTemp_) return m_BlurRenderTexture;
+        for (int i = 0; i < iterations; ++i) {
+            BlurFullScreenCpu(*m_BlurRenderTexture, *cpuBlurTemp_);
+            BlurFullScreenCpu(*cpuBlurTemp_, *m_BlurRenderTexture);
+        }
+        return m_BlurRenderTexture;
+    }
+    if (!m_BlurMaterial) return m_BlurRenderTexture;
+    const std::shared_ptr<engine::RenderTexture>& blur = m_BlurRenderTexture->renderTexture();
+    std::shared_ptr<engine::RenderTexture> temp = engine::RenderTexture::GetTemporary(
+        {.width = w, .height = h, .format = m_BlurRenderTexture->format()});
+    if (!temp) return m_BlurRenderTexture;
+    const engine::Color black{0, 0, 0, 1};
+    for (int i = 0; i < iterations; ++i) {
+        engine::Graphics::SetRenderTarget(temp.get());
+        engine::Graphics::Clear(true, true, black);
+        m_BlurMaterial->SetMainTexture(blur);
+        engine::Graphics::DrawFullScreen(*m_BlurMaterial);
+        engine::Graphics::SetRenderTarget(blur.get());
+        engine::Graphics::Clear(true, true, black);
+        m_BlurMaterial->SetMainTexture(temp);
+        engine::Graphics::DrawFullScreen(*m_BlurMaterial);
+    }
+    engine::Graphics::SetRenderTarget(nullptr);
+    m_BlurMaterial->SetMainTexture(nullptr);
+    engine::RenderTexture::ReleaseTemporary(temp);
+    return m_BlurRenderTexture;
+}
+
+bool FogOfWarManager::IsPositionInFog(const engine::Vec3& worldposition) {
+    if (!m_FogOfWarCheckComputeHandler) return false;
+    const glm::ivec2 cell = WorldPositionToMapPosition(worldposition);
+    if (cell.x < 0 || cell.y < 0 || cell.x >= m_Resolution || cell.y >= m_ResolutionHeight)
+        return true;
+    return m_FogOfWarCheckComputeHandler->IsInFog(
+        {4.0f * static_cast<float>(cell.x), 4.0f * static_cast<float>(cell.y)});
+}
+
+glm::ivec2 FogOfWarManager::WorldPositionToMapPosition(const engine::Vec3& position) const {
+    const engine::Vec3 c = transform().position();
+    const float halfW = static_cast<float>(m_MapWidth / 2);
+    const float halfH = static_cast<float>(m_MapHeight / 2);
+    return {TruncateToInt(((position.x - c.x) + halfW) / m_CellSize),
+            TruncateToInt(((position.z - c.z) + halfH) / m_CellSize)};
+}
+
+engine::Vec3 FogOfWarManager::MapPositionToWorldPosition(const glm::ivec2& position) const {
+    const engine::Vec3 c = transform().position();
+    return {
+        m_CellSize * static_cast<float>(position.x) + c.x - static_cast<float>(m_MapWidth / 2), c.y,
+        m_CellSize * static_cast<float>(position.y) + c.z - static_cast<float>(m_MapHeight / 2)};
+}
+
+void FogOfWarManager::OnValidate() {
+    if (m_Initialized) {
+        CleanupComputeHandlers();
+        Initialize();
+        ResizeVisionBlockerMap();
+    }
+    if (engine::GameObject* plane = m_FogPlane.Get())
+        plane->transform().SetLocalScale({static_cast<float>(m_MapWidth) / 10.0f, 1.0f,
+                                          static_cast<float>(m_MapHeight) / 10.0f});
+}
+
+}  // namespace game

@@ -1,0 +1,25 @@
+#pragma once
+// The fog test bench "FogTest", built in code: a 128 x 128 ground with a nav
+// mesh, a few walls that block sight, a unit that walks where the pointer
+// clicks and sees 12 units far, a top-down camera rig that zooms with the
+// wheel and scrolls at the screen borders, two enemies hidden while in fog,
+// the fog manager with its plane, and three buttons that place a vision
+// source, a wall or an enemy at the unit. Run it with `zorelle --scene FogTest`.
+//
+// Its shader set and templates are made in code too (the asset
+// "FogTestShaders", the templates "FogTestVision", "FogTestWall" and
+// "FogTestEnemy"), once per runtime.
+
+#include <string>
+
+#include "engine/core/scene.h"
+
+namespace game {
+
+inline constexpr const char* kFogTestSceneName = "FogTest";
+
+// Fills `scene` (not loaded yet) with the bench. False with `error` set when
+// its parts cannot be made.
+bool BuildFogTestScene(engine::Scene& scene, std::string& error);
+
+}  // namespace game

@@ -1,0 +1,242 @@
+#include "game/fog/fog_texture.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/gpu/graphics.h"
+#include "engine/gpu/graphics_device.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZR_FOG_F16C 1
+#endif
+
+namespace game {
+
+namespace {
+
+#if ZR_FOG_F16C
+// The CPU back end rounds every texel it writes to RGBA16F; the conversion
+// instructions do four channels at once where the processor has them.
+__attribute__((target("f16c"))) void RoundHalf4F16c(float* v) {
+    const __m128i h = _mm_cvtps_ph(_mm_loadu_ps(v), _MM_FROUND_TO_NEAREST_INT);
+    _mm_storeu_ps(v, _mm_cvtph_ps(h));
+}
+bool HasF16c() {
+    static const bool has = __builtin_cpu_supports("f16c");
+    return has;
+}
+#endif
+
+uint16_t FloatToHalfBits(float value) {
+    uint32_t f = std::bit_cast<uint32_t>(value);
+    const uint32_t sign = (f >> 16) & 0x8000u;
+    f &= 0x7fffffffu;
+    uint32_t h;
+    if (f >= 0x47800000u) {  // 65536 and above, infinity, NaN
+        h = f > 0x7f800000u ? 0x7e00u : 0x7c00u;
+    } else if (f < 0x38800000u) {  // below the smallest normal half: subnormal or zero
+        h = static_cast<uint32_t>(std::nearbyint(std::bit_cast<float>(f) * 16777216.0f));
+    } else {
+        const uint32_t odd = (f >> 13) & 1u;
+        f += 0xc8000fffu + odd;  // rebias the exponent, round to nearest even
+        h = f >> 13;
+    }
+    return static_cast<uint16_t>(h | sign);
+}
+
+float HalfBitsToFloat(uint16_t h) {
+    const uint32_t sign = static_cast<uint32_t>(h & 0x8000u) << 16;
+    const uint32_t exp = (h >> 10) & 0x1fu;
+    const uint32_t mant = h & 0x3ffu;
+    if (exp == 0) {
+        const float v = static_cast<float>(mant) / 16777216.0f;
+        return sign ? -v : v;
+    }
+    if (exp == 31) return std::bit_cast<float>(sign | 0x7f800000u | (mant << 13));
+    return std::bit_cast<float>(sign | ((exp + 112u) << 23) | (mant << 13));
+}
+
+float Unorm(float v, float max) {
+    return std::nearbyint(std::clamp(v, 0.0f, 1.0f) * max) / max;
+}
+
+}  // namespace
+
+float RoundToHalf(float v) {
+    return HalfBitsToFloat(FloatToHalfBits(v));
+}
+
+std::shared_ptr<FogTexture> FogTexture::Create(FogBackend backend, const FogTextureDef& def) {
+    if (def.width < 1 || def.height < 1 || def.width > 16384 || def.height > 16384) {
+        engine::Log::Error("Fog texture of {} x {} texels: the size must be 1..16384", def.width,
+                           def.height);
+        return nullptr;
+    }
+    auto t = std::make_shared<FogTexture>(backend, def);
+    if (backend == FogBackend::Gpu) {
+        auto rt = engine::RenderTexture::Make({.width = def.width,
+                                               .height = def.height,
+                                               .format = def.format,
+                                               .depthBits = 1,
+                                               .filter = engine::FilterMode::Bilinear});
+        if (!rt) return nullptr;
+        rt->SetEnableRandomWrite(def.enableRandomWrite);
+        if (!rt->Create()) {
+            engine::Log::Error("Fog texture of {} x {} texels: no GPU texture (no GL context)",
+                               def.width, def.height);
+            return nullptr;
+        }
+        t->rt_ = std::move(rt);
+    } else {
+        t->texels_.assign(static_cast<size_t>(def.width) * def.height, engine::Vec4(0.0f));
+    }
+    return t;
+}
+
+FogTexture::FogTexture(FogBackend backend, const FogTextureDef& def)
+    : backend_(backend),
+      width_(def.width),
+      height_(def.height),
+      format_(def.format),
+      randomWrite_(def.enableRandomWrite) {}
+
+FogTexture::~FogTexture() = default;
+
+engine::Vec4 FogTexture::Quantize(const engine::Vec4& v) const {
+    using engine::TextureFormat;
+    switch (format_) {
+        case TextureFormat::R8:
+            return {Unorm(v.x, 255.0f), 0, 0, 1};
+        case TextureFormat::R16:
+            return {Unorm(v.x, 65535.0f), 0, 0, 1};
+        case TextureFormat::RG8:
+            return {Unorm(v.x, 255.0f), Unorm(v.y, 255.0f), 0, 1};
+        case TextureFormat::RGBA8:
+            return {Unorm(v.x, 255.0f), Unorm(v.y, 255.0f), Unorm(v.z, 255.0f), Unorm(v.w, 255.0f)};
+        case TextureFormat::RGBA16:
+            return {Unorm(v.x, 65535.0f), Unorm(v.y, 65535.0f), Unorm(v.z, 65535.0f),
+                    Unorm(v.w, 65535.0f)};
+        case TextureFormat::RGBA16F: {
+            engine::Vec4 r = v;
+#if ZR_FOG_F16C
+            if (HasF16c()) {
+                RoundHalf4F16c(&r.x);
+                return r;
+            }
+#endif
+            return {RoundToHalf(r.x), RoundToHalf(r.y), RoundToHalf(r.z), RoundToHalf(r.w)};
+        }
+        case TextureFormat::R32F:
+            return {v.x, 0, 0, 1};
+        case TextureFormat::RGBA32F:
+            return v;
+    }
+    return v;
+}
+
+void FogTexture::QuantizeAll() {
+    for (auto& t : texels_) t = Quantize(t);
+}
+
+engine::Vec4 FogTexture::Load(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || texels_.empty()) return engine::Vec4(0.0f);
+    return texels_[static_cast<size_t>(y) * width_ + x];
+}
+
+void FogTexture::Store(int x, int y, const engine::Vec4& v) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || texels_.empty()) return;
+    texels_[static_cast<size_t>(y) * width_ + x] = Quantize(v);
+}
+
+void FogTexture::Clear(const engine::Color& c) {
+    if (!valid_) return;
+    if (backend_ == FogBackend::Gpu) {
+        if (!engine::Graphics::SetRenderTarget(rt_.get())) return;
+        engine::Graphics::Clear(true, true, c);
+        engine::Graphics::SetRenderTarget(nullptr);
+        return;
+    }
+    std::fill(texels_.begin(), texels_.end(), Quantize(c.ToVec4()));
+}
+
+bool FogTexture::ReadPixels(std::vector<engine::Color>& out) const {
+    if (!valid_) {
+        engine::Log::Error("Fog texture: read of a released texture");
+        return false;
+    }
+    if (backend_ == FogBackend::Gpu) return rt_->ReadPixels(out);
+    out.resize(texels_.size());
+    for (size_t i = 0; i < texels_.size(); ++i)
+        out[i] = {texels_[i].x, texels_[i].y, texels_[i].z, texels_[i].w};
+    return true;
+}
+
+bool FogTexture::CopyFrom(const FogTexture& source) {
+    if (source.backend_ != backend_ || source.width_ != width_ || source.height_ != height_ ||
+        !valid_ || !source.valid_) {
+        engine::Log::Error("Fog texture copy of {} x {} ({}) into {} x {} ({}): they do not fit",
+                           source.width_, source.height_, ToString(source.backend_), width_,
+                           height_, ToString(backend_));
+        return false;
+    }
+    if (backend_ == FogBackend::Gpu) return engine::Graphics::CopyTexture(source.rt_, rt_);
+    if (source.format_ == format_) {
+        texels_ = source.texels_;
+    } else {
+        for (size_t i = 0; i < texels_.size(); ++i) texels_[i] = Quantize(source.texels_[i]);
+    }
+    return true;
+}
+
+bool FogTexture::CopyFrom(const std::shared_ptr<engine::Texture2D>& source) {
+    if (!source || source->width() != width_ || source->height() != height_ || !valid_) {
+        engine::Log::Error("Fog texture: copy of a texture that does not fit {} x {}", width_,
+                           height_);
+        return false;
+    }
+    if (backend_ == FogBackend::Gpu) return engine::Graphics::CopyTexture(source, rt_);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            const engine::Color c = source->GetPixel(x, y);
+            texels_[static_cast<size_t>(y) * width_ + x] = Quantize({c.r, c.g, c.b, c.a});
+        }
+    return true;
+}
+
+std::shared_ptr<engine::Texture> FogTexture::shownTexture() {
+    if (backend_ == FogBackend::Gpu) return rt_;
+    if (!shown_) {
+        shown_ = engine::Texture2D::Create({.width = width_,
+                                            .height = height_,
+                                            .format = format_,
+                                            .mipChain = false,
+                                            .linear = true,
+                                            .filter = engine::FilterMode::Bilinear});
+    }
+    return shown_;
+}
+
+void FogTexture::UpdateShownTexture() {
+    if (backend_ == FogBackend::Gpu || !valid_ || !engine::GraphicsDevice::available()) return;
+    shownTexture();
+    if (!shown_) return;
+    std::vector<engine::Color> px;
+    ReadPixels(px);
+    shown_->SetPixels(px);
+    shown_->Apply(false);
+}
+
+void FogTexture::Release() {
+    if (rt_) rt_->Release();
+    rt_.reset();
+    texels_.clear();
+    texels_.shrink_to_fit();
+    shown_.reset();
+    valid_ = false;
+}
+
+}  // namespace game

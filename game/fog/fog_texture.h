@@ -1,0 +1,106 @@
+#pragma once
+// A texture of the fog passes, on either back end (game/fog/fog_backend.h).
+//
+// On the GPU back end it is a render texture (with random write when a kernel
+// writes it as an image). On the CPU back end its texels live in memory, each
+// held exactly as the format stores it (8-bit and 16-bit unsigned normalised
+// values, 16-bit floats rounded to nearest even), so the CPU kernels see the
+// same numbers as the GPU ones. Channels a format lacks read 0 (alpha 1).
+//
+// Shared (std::shared_ptr): the passes and the manager hand the same texture
+// from one pass to the next.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/gpu/render_texture.h"
+#include "engine/gpu/texture.h"
+#include "game/fog/fog_backend.h"
+
+namespace game {
+
+struct FogTextureDef {
+    int width = 1;  // [Units: texels] [Limit: 1..16384]
+    int height = 1;
+    // R16, RGBA8 or RGBA16F (the formats the fog uses); others are stored as
+    // 32-bit floats on the CPU.
+    engine::TextureFormat format = engine::TextureFormat::RGBA8;
+    bool enableRandomWrite = false;  // GPU: kernels may write it as an image
+};
+
+class FogTexture {
+  public:
+    // GPU: a created render texture; nullptr (logged) without a GL context.
+    // CPU: zero-filled texels. nullptr (logged) for a size out of range.
+    static std::shared_ptr<FogTexture> Create(FogBackend backend, const FogTextureDef& def);
+    ~FogTexture();
+    FogTexture(const FogTexture&) = delete;
+    FogTexture& operator=(const FogTexture&) = delete;
+
+    FogBackend backend() const { return backend_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    engine::TextureFormat format() const { return format_; }
+    bool enableRandomWrite() const { return randomWrite_; }
+    // False once released.
+    bool valid() const { return valid_; }
+
+    // GPU back end: the render texture (null on the CPU back end).
+    const std::shared_ptr<engine::RenderTexture>& renderTexture() const { return rt_; }
+
+    // ---- CPU back end: texels, x right, y up, bottom row first ----
+    // Reads (0, 0, 0, 0) outside the texture.
+    engine::Vec4 Load(int x, int y) const;
+    // Rounds to the format; outside the texture it is ignored.
+    void Store(int x, int y, const engine::Vec4& v);
+    // Every texel, width * height entries (what Store keeps).
+    const std::vector<engine::Vec4>& texels() const { return texels_; }
+    std::vector<engine::Vec4>& mutableTexels() { return texels_; }
+    // Rounds a value to what this texture's format keeps of it.
+    engine::Vec4 Quantize(const engine::Vec4& v) const;
+    // Rounds every texel (after writing mutableTexels()).
+    void QuantizeAll();
+
+    // ---- both back ends ----
+    // Fills every texel (GPU: the texture becomes the render target, its
+    // colour and depth are cleared, and the target goes back to none).
+    void Clear(const engine::Color& c);
+    // Every texel as floats, bottom row first (GPU: read back, waits).
+    bool ReadPixels(std::vector<engine::Color>& out) const;
+    // Copies `source` texel for texel (same back end, same size; the format is
+    // converted). GPU: a copy on the GPU. False (logged) when they do not fit.
+    bool CopyFrom(const FogTexture& source);
+    // Copies a CPU-writable texture of the same size into this one (GPU: a GPU
+    // copy of its uploaded level 0).
+    bool CopyFrom(const std::shared_ptr<engine::Texture2D>& source);
+    // The texture to show it with in a material, or to copy into another
+    // render texture. GPU: the render texture. CPU: a CPU-writable texture that
+    // UpdateShownTexture refreshes.
+    std::shared_ptr<engine::Texture> shownTexture();
+    // CPU back end: copies the texels into shownTexture() and uploads them
+    // when a GL context is attached. Nothing to do on the GPU back end.
+    void UpdateShownTexture();
+
+    // Frees the GPU texture (or the CPU texels); the object stays, invalid.
+    void Release();
+
+    FogTexture(FogBackend backend, const FogTextureDef& def);  // use Create
+
+  private:
+    FogBackend backend_;
+    int width_, height_;
+    engine::TextureFormat format_;
+    bool randomWrite_;
+    bool valid_ = true;
+    std::shared_ptr<engine::RenderTexture> rt_;
+    std::vector<engine::Vec4> texels_;
+    std::shared_ptr<engine::Texture2D> shown_;
+};
+
+// Rounds a float to the nearest 16-bit float (ties to even), as the GPU stores
+// RGBA16F; overflow gives infinity.
+float RoundToHalf(float v);
+
+}  // namespace game

@@ -1,0 +1,38 @@
+#pragma once
+// The fading pass: moves the kept fog (4W x 4H, RGBA16F, starting as opaque
+// black, which is all fog) towards the newest upscaled fog with the kernel
+// "CSLerp", in (width / 8, height / 8, 1) groups of 8 x 8 texels. The step is
+// "DeltaTime" = (game time now - game time of the previous run) x the speed;
+// the first run counts from 0, the start of the game.
+
+#include <memory>
+
+#include "game/fog/compute_shader_handler.h"
+
+namespace game {
+
+class LerpTextureComputeHandler : public ComputeShaderHandler {
+  public:
+    // `width` x `height`: the kept fog's size [Units: texels]; `lerpspeed`
+    // scales the elapsed game time; `dissapearvision` false keeps what was
+    // once seen.
+    LerpTextureComputeHandler(std::shared_ptr<FogProgram> program, int width, int height,
+                              float lerpspeed, bool dissapearvision);
+
+    // Stores the input (not owned) and binds it as "Input".
+    void SetLerpInput(std::shared_ptr<FogTexture> lerpinputtexture);
+
+    std::shared_ptr<FogTexture> Run() override;
+    void Initialize() override;
+    void Dispose() override;
+
+    std::shared_ptr<FogTexture> m_FogOfWarFinalTexture;  // the kept fog and output
+    std::shared_ptr<FogTexture> m_StartTexture;          // the current input, not owned
+    int m_KernelHandle = -1;
+    int m_Width = 0, m_Height = 0;
+    float m_LerpSpeed = 0;
+    bool m_DissapearVision = false;
+    float m_LastTime = 0;  // [Units: s] game time of the previous run
+};
+
+}  // namespace game
