@@ -21,6 +21,7 @@
 #include "game/audio/audio_types.h"
 #include "game/ui/ui_types.h"
 #include "game/characters/character_types.h"
+#include "game/characters/monster_types.h"
 #include "game/shell/hub_script.h"
 #include "game/shell/load_screen.h"
 #include "game/shell/main_script.h"
@@ -64,6 +65,7 @@ void RegisterGameTypes() {
     TypeRegistry::Register<HubScript>("HubScript");
     RegisterCharacterTypes();
     RegisterWorldTypes();
+    RegisterMonsterTypes();
     RegisterHudTypes();
 }
 

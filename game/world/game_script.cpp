@@ -5,6 +5,7 @@
 #include "engine/core/reflect.h"
 #include "game/audio/sound_manager.h"
 #include "game/camera/game_camera.h"
+#include "game/characters/monster_room.h"
 #include "game/characters/player.h"
 #include "game/characters/zorelle.h"
 #include "game/save/sdata.h"
@@ -135,6 +136,7 @@ void GameScript::BuildLevel() {
 
 void GameScript::Reflect(engine::Reflector& r) {
     r.Field("UI", UI);
+    r.Field("monsterRoom", monsterRoom);
     r.Field("zorelle", zorelle);
     r.Field("gameCamera", gameCamera);
     r.Field("ObtainCoin", ObtainCoin);

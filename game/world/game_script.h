@@ -20,6 +20,7 @@ namespace game {
 class GameCamera;
 class GameUI;
 class Key;
+class MonsterRoom;
 class Room;
 class Zorelle;
 
@@ -32,6 +33,7 @@ class GameScript : public engine::Component {
     static engine::Event<> OnFinishGame;
 
     engine::Ref<GameUI> UI;                // the level's interface root; authored
+    engine::Ref<MonsterRoom> monsterRoom;  // the monster showcase; authored, may be empty
     engine::Ref<Zorelle> zorelle;          // the companion; authored
     engine::Ref<GameCamera> gameCamera;    // the level camera; authored
     int ObtainCoin = 0;                    // coins collected; set by CalculateStars
