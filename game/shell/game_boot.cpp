@@ -29,6 +29,8 @@
 #include "game/shell/scene_loader.h"
 #include "game/world/world_types.h"
 #include "game/ui/hud_types.h"
+#include "game/ui/hub_types.h"
+#include "game/world/tutor_types.h"
 
 namespace game {
 
@@ -67,6 +69,8 @@ void RegisterGameTypes() {
     RegisterWorldTypes();
     RegisterMonsterTypes();
     RegisterHudTypes();
+    RegisterHubTypes();
+    RegisterTutorTypes();
 }
 
 bool StartGame(const engine::AppArgs& args, std::string& error) {

@@ -1,22 +1,46 @@
 #pragma once
-// The hub scene's controller: registers itself and starts the hub's music.
+// The hub scene's controller: registers itself as Instance when created,
+// starts the hub's music on its first frame, and keeps the hub's character on
+// show: it turns the player on the ground plane to face the camera that draws
+// the screen, and plays the hub's idle on every skin the player puts on.
+
+#include <string>
 
 #include "engine/core/component.h"
-#include "engine/core/game_object.h"
 #include "engine/core/object.h"
+
+namespace engine {
+class Animator;
+}  // namespace engine
 
 namespace game {
 
+class HubUI;
+class Player;
+
 class HubScript : public engine::Component {
   public:
+    // The controller of the loaded hub; empty once it is unloaded.
     static engine::Ref<HubScript> Instance;
 
-    engine::Ref<engine::GameObject> player;  // the player standing in the hub
-    engine::Ref<engine::GameObject> UI;      // the hub's interface
+    engine::Ref<Player> player;  // the player standing in the hub; authored
+    engine::Ref<HubUI> UI;       // the hub's interface; authored
+    float turnSpeed = 240;       // [Units: deg/s] [Limit: >= 0] the player's turn toward the camera
+    std::string idleState = "HubIdle";  // played on each skin the player wears; "" plays none
 
     void Reflect(engine::Reflector& r) override;
     void Awake() override;
+    // Requests the hub melody (Hub_Melody, always allowed to play).
     void Start() override;
+    // The turn toward the camera and the idle on a newly worn skin.
+    void LateUpdate() override;
+
+    // One step of the turn: the player's yaw moves toward the screen camera
+    // (Camera::main) by at most `maxDegrees`. Nothing without a player or a camera.
+    void FaceCamera(float maxDegrees);
+
+  private:
+    engine::Ref<engine::Animator> dressed_;  // the worn skin's controller last given the idle
 };
 
 }  // namespace game

@@ -10,7 +10,6 @@
 #include "game/characters/skin_storage.h"
 #include "game/audio/sound_manager.h"
 #include "game/save/sdata.h"
-#include "game/shell/hub_script.h"
 #include "game/shell/load_screen.h"
 #include "game/shell/main_script.h"
 #include "game/shell/main_ui.h"
@@ -200,7 +199,7 @@ void MainScript::FinishLevel(LevelResult result) {
     }
 }
 
-// ---------------- MainUI, LoadScreen, HubScript ----------------
+// ---------------- MainUI, LoadScreen ----------------
 
 void MainUI::Reflect(engine::Reflector& r) {
     r.Field("winUI", winUI);
@@ -218,21 +217,6 @@ LoadScreen::LoadScreen() {
 
 void LoadScreen::Hide() {
     if (gameObject()) gameObject()->SetActive(false);
-}
-
-engine::Ref<HubScript> HubScript::Instance;
-
-void HubScript::Reflect(engine::Reflector& r) {
-    r.Field("player", player);
-    r.Field("UI", UI);
-}
-
-void HubScript::Awake() {
-    Instance = this;
-}
-
-void HubScript::Start() {
-    SoundManager::RaisePlayContinuous(SoundType::Hub_Melody, [] { return true; });
 }
 
 }  // namespace game

@@ -1,0 +1,70 @@
+#include "game/ui/hub_ui.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/ui/button.h"
+#include "game/save/sdata.h"
+#include "game/shell/main_script.h"
+#include "game/shell/main_ui.h"
+#include "game/ui/game_panel_ui.h"
+#include "game/ui/market_ui.h"
+
+namespace game {
+
+void HubUI::Reflect(engine::Reflector& r) {
+    r.Field("marketUI", marketUI);
+    r.Field("ExitButton", ExitButton);
+    r.Field("SettingsButton", SettingsButton);
+}
+
+void HubUI::Start() {
+    if (marketUI)
+        marketUI->Init();
+    else
+        engine::Log::Error("The hub's interface '{}' has no shop", name());
+    PrepareButtons();
+}
+
+void HubUI::Update() {
+    // The shell's panel shows the coins it was last given; purchases spend them here.
+    MainScript* shell = MainScript::Instance.Get();
+    MainUI* ui = shell ? shell->UI.Get() : nullptr;
+    GamePanelUI* panel = ui ? ui->gamePanelUI.Get() : nullptr;
+    const int coins = SLS::Data().Coins.Value();
+    if (panel && coins != shownCoins_) {
+        panel->UpdateText();
+        shownCoins_ = coins;
+    }
+}
+
+void HubUI::PrepareButtons() {
+    engine::Ref<HubUI> self(this);
+    if (ExitButton) {
+        engine::Ref<engine::ui::Button> button = ExitButton;
+        ExitButton->onClick.RemoveAllListeners();
+        ExitButton->onClick.AddListener([button] {
+            if (button) button->gameObject()->SetActive(false);
+            if (MainScript::Instance)
+                MainScript::Instance->ExitHub();
+            else
+                engine::Log::Warning("The hub's exit found no shell to load the level");
+        });
+    }
+    if (SettingsButton) {
+        SettingsButton->onClick.RemoveAllListeners();
+        SettingsButton->onClick.AddListener([self] {
+            if (self) self->OpenSettings();
+        });
+    }
+}
+
+}  // namespace game
+
+namespace game {
+
+void HubUI::OpenSettings() {
+    engine::Log::Warning("The hub has no settings panel");
+}
+
+}  // namespace game

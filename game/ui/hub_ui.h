@@ -1,0 +1,41 @@
+#pragma once
+// The hub's interface root: builds the shop on the hub's first frame and wires
+// the exit button, which hides itself and takes the player back to the level
+// that is due (MainScript::ExitHub, behind the fade), and the settings button.
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+
+namespace engine::ui {
+class Button;
+}  // namespace engine::ui
+
+namespace game {
+
+class MarketUI;
+
+class HubUI : public engine::Component {
+  public:
+    engine::Ref<MarketUI> marketUI;                  // the shop; authored
+    engine::Ref<engine::ui::Button> ExitButton;      // leaves the hub; authored
+    engine::Ref<engine::ui::Button> SettingsButton;  // opens the settings; may be empty
+
+    // marketUI->Init(), then PrepareButtons().
+    void Start() override;
+    // Keeps the shell's coin panel showing the saved total after purchases.
+    void Update() override;
+    // The exit button (its earlier listeners removed) deactivates its own object
+    // and calls MainScript::Instance->ExitHub(); the settings button calls
+    // OpenSettings.
+    void PrepareButtons();
+    // The settings button's action: shows or hides the settings panel of the
+    // hub scene (the first SettingsUI found); a hub without one logs a warning.
+    void OpenSettings();
+
+    void Reflect(engine::Reflector& r) override;
+
+  private:
+    int shownCoins_ = -1;  // the total last handed to the shell's coin panel
+};
+
+}  // namespace game
