@@ -31,6 +31,7 @@
 #include "game/ui/hud_types.h"
 #include "game/ui/hub_types.h"
 #include "game/world/tutor_types.h"
+#include "game/fog/fog_types.h"
 
 namespace game {
 
@@ -71,6 +72,7 @@ void RegisterGameTypes() {
     RegisterHudTypes();
     RegisterHubTypes();
     RegisterTutorTypes();
+    RegisterFogTypes();
 }
 
 bool StartGame(const engine::AppArgs& args, std::string& error) {
