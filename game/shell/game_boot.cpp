@@ -29,6 +29,8 @@
 #include "game/shell/scene_loader.h"
 #include "game/world/world_types.h"
 #include "game/ui/hud_types.h"
+#include "game/effects/effects_types.h"
+#include "game/ui/settings_types.h"
 #include "game/ui/hub_types.h"
 #include "game/world/tutor_types.h"
 #include "game/fog/fog_types.h"
@@ -70,6 +72,8 @@ void RegisterGameTypes() {
     RegisterWorldTypes();
     RegisterMonsterTypes();
     RegisterHudTypes();
+    RegisterEffectsTypes();
+    RegisterSettingsTypes();
     RegisterHubTypes();
     RegisterTutorTypes();
     RegisterFogTypes();

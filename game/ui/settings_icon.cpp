@@ -1,0 +1,208 @@
+#include "game/ui/settings_icon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/reflect.h"
+#include "engine/ui/rect_transform.h"
+
+namespace game {
+
+using engine::Color;
+using engine::ui::Rect;
+using engine::ui::UiQuad;
+using engine::ui::UiShape;
+
+const char* ToString(SettingsIconKind k) {
+    switch (k) {
+        case SettingsIconKind::Music:
+            return "Music";
+        case SettingsIconKind::MusicOff:
+            return "MusicOff";
+        case SettingsIconKind::Sound:
+            return "Sound";
+        case SettingsIconKind::SoundOff:
+            return "SoundOff";
+        case SettingsIconKind::Vibro:
+            return "Vibro";
+        case SettingsIconKind::VibroOff:
+            return "VibroOff";
+        case SettingsIconKind::Gear:
+            return "Gear";
+        case SettingsIconKind::Close:
+            return "Close";
+    }
+    return "?";
+}
+
+NLOHMANN_JSON_SERIALIZE_ENUM(SettingsIconKind, {{SettingsIconKind::Music, "Music"},
+                                                {SettingsIconKind::MusicOff, "MusicOff"},
+                                                {SettingsIconKind::Sound, "Sound"},
+                                                {SettingsIconKind::SoundOff, "SoundOff"},
+                                                {SettingsIconKind::Vibro, "Vibro"},
+                                                {SettingsIconKind::VibroOff, "VibroOff"},
+                                                {SettingsIconKind::Gear, "Gear"},
+                                                {SettingsIconKind::Close, "Close"}})
+
+namespace {
+
+// A piece of an icon in the unit square (0..1 on both axes, y up). `keep` > 0
+// keeps only that fraction of the quad's width, from the left (keepFromRight
+// false) or the right: how the arcs of sound waves are cut from rings.
+struct Piece {
+    UiShape shape;
+    float x0, y0, x1, y1;
+    Color color;
+    float param = 0;
+    float keep = 0;
+    bool keepFromRight = false;
+};
+
+constexpr Color kInk{1, 1, 1, 1};
+constexpr Color kDim{1, 1, 1, 0.42f};
+constexpr Color kScreen{0.11f, 0.13f, 0.19f, 1};
+constexpr Color kSlash{0.93f, 0.27f, 0.25f, 1};
+constexpr Color kSlashEdge{0.07f, 0.08f, 0.12f, 1};
+
+Color Faded(Color c, const Color& ink) {
+    c.a *= ink.a;
+    return c;
+}
+
+// A round-ended stroke from (ax, ay) to (bx, by), as overlapping dots close
+// enough that the edge reads straight.
+void Stroke(std::vector<Piece>& out, float ax, float ay, float bx, float by, float width, Color c) {
+    const int dots = 28;
+    const float r = width * 0.5f;
+    for (int i = 0; i <= dots; ++i) {
+        const float t = static_cast<float>(i) / dots;
+        const float x = ax + (bx - ax) * t, y = ay + (by - ay) * t;
+        out.push_back({UiShape::Circle, x - r, y - r, x + r, y + r, c});
+    }
+}
+
+// An arc of a circle around (cx, cy): the ring's part beyond `from` of its
+// radius toward +x (right) or -x.
+void Arc(std::vector<Piece>& out, float cx, float cy, float radius, float width, float from,
+         bool right, Color c) {
+    out.push_back({UiShape::Ring, cx - radius, cy - radius, cx + radius, cy + radius, c,
+                   width / radius, (1 - from) * 0.5f, right});
+}
+
+void Note(std::vector<Piece>& out, Color ink) {
+    out.push_back({UiShape::Circle, 0.10f, 0.10f, 0.42f, 0.34f, ink});
+    out.push_back({UiShape::Rect, 0.35f, 0.22f, 0.42f, 0.86f, ink});
+    out.push_back({UiShape::Circle, 0.56f, 0.18f, 0.88f, 0.42f, ink});
+    out.push_back({UiShape::Rect, 0.81f, 0.30f, 0.88f, 0.86f, ink});
+    out.push_back({UiShape::Rect, 0.35f, 0.73f, 0.88f, 0.88f, ink});
+}
+
+void Speaker(std::vector<Piece>& out, Color ink, bool waves) {
+    out.push_back({UiShape::RoundedRect, 0.06f, 0.36f, 0.30f, 0.64f, ink, 3});
+    // The cone widens from the body to the mouth in thin slices.
+    const int slices = 16;
+    const float x0 = 0.27f, x1 = 0.52f;
+    for (int i = 0; i < slices; ++i) {
+        const float a = x0 + (x1 - x0) * i / slices, b = x0 + (x1 - x0) * (i + 1) / slices;
+        const float half = 0.14f + 0.22f * (i + 1) / slices;
+        out.push_back({UiShape::Rect, a, 0.5f - half, b, 0.5f + half, ink});
+    }
+    if (!waves) return;
+    Arc(out, 0.50f, 0.5f, 0.20f, 0.065f, 0.30f, true, ink);
+    Arc(out, 0.50f, 0.5f, 0.36f, 0.065f, 0.40f, true, ink);
+}
+
+void Phone(std::vector<Piece>& out, Color ink) {
+    out.push_back({UiShape::RoundedRect, 0.35f, 0.12f, 0.65f, 0.88f, ink, 9});
+    out.push_back({UiShape::RoundedRect, 0.39f, 0.26f, 0.61f, 0.80f, Faded(kScreen, ink), 3});
+    out.push_back({UiShape::Circle, 0.475f, 0.16f, 0.525f, 0.21f, Faded(kScreen, ink)});
+    for (bool right : {false, true}) {
+        Arc(out, 0.5f, 0.5f, 0.30f, 0.055f, 0.66f, right, ink);
+        Arc(out, 0.5f, 0.5f, 0.44f, 0.055f, 0.68f, right, ink);
+    }
+}
+
+void Slash(std::vector<Piece>& out) {
+    Stroke(out, 0.14f, 0.86f, 0.86f, 0.14f, 0.19f, kSlashEdge);
+    Stroke(out, 0.14f, 0.86f, 0.86f, 0.14f, 0.11f, kSlash);
+}
+
+void Gear(std::vector<Piece>& out) {
+    constexpr float kPi = 3.14159265f;
+    for (int i = 0; i < 8; ++i) {
+        const float a = kPi * 0.25f * static_cast<float>(i);
+        const float x = 0.5f + 0.37f * std::cos(a), y = 0.5f + 0.37f * std::sin(a);
+        out.push_back({UiShape::Circle, x - 0.09f, y - 0.09f, x + 0.09f, y + 0.09f, kInk});
+    }
+    out.push_back({UiShape::Ring, 0.16f, 0.16f, 0.84f, 0.84f, kInk, 0.62f});
+}
+
+std::vector<Piece> PiecesOf(SettingsIconKind kind) {
+    std::vector<Piece> out;
+    switch (kind) {
+        case SettingsIconKind::Music:
+            Note(out, kInk);
+            break;
+        case SettingsIconKind::MusicOff:
+            Note(out, kDim);
+            Slash(out);
+            break;
+        case SettingsIconKind::Sound:
+            Speaker(out, kInk, true);
+            break;
+        case SettingsIconKind::SoundOff:
+            Speaker(out, kDim, true);
+            Slash(out);
+            break;
+        case SettingsIconKind::Vibro:
+            Phone(out, kInk);
+            break;
+        case SettingsIconKind::VibroOff:
+            Phone(out, kDim);
+            Slash(out);
+            break;
+        case SettingsIconKind::Gear:
+            Gear(out);
+            break;
+        case SettingsIconKind::Close:
+            Stroke(out, 0.2f, 0.2f, 0.8f, 0.8f, 0.14f, kInk);
+            Stroke(out, 0.2f, 0.8f, 0.8f, 0.2f, 0.14f, kInk);
+            break;
+    }
+    return out;
+}
+
+}  // namespace
+
+void SettingsIcon::PopulateMesh(engine::ui::UiMesh& mesh, const engine::ui::UiBuildContext&) const {
+    const engine::ui::RectTransform* rt = rectTransform();
+    if (!rt) return;
+    const Rect r = rt->rect();
+    const float side = std::min(std::abs(r.width), std::abs(r.height));
+    const engine::Vec2 c = r.center();
+    const float x0 = c.x - side * 0.5f, y0 = c.y - side * 0.5f;
+    const Color tint = drawnColor();
+    for (const Piece& p : PiecesOf(icon)) {
+        UiQuad q;
+        q.rect = {x0 + p.x0 * side, y0 + p.y0 * side, (p.x1 - p.x0) * side, (p.y1 - p.y0) * side};
+        q.color = {p.color.r * tint.r, p.color.g * tint.g, p.color.b * tint.b, p.color.a * tint.a};
+        q.shape = p.shape;
+        // Corner radii are in interface units; the pieces' are for a 100-unit icon.
+        q.param = p.shape == UiShape::RoundedRect ? p.param * side / 100.0f : p.param;
+        if (p.keep > 0) {
+            q.fill.enabled = true;
+            q.fill.method = engine::ui::FillMethod::Horizontal;
+            q.fill.origin = p.keepFromRight ? 1 : 0;
+            q.fill.amount = p.keep;
+        }
+        mesh.Add(std::move(q));
+    }
+}
+
+void SettingsIcon::Reflect(engine::Reflector& r) {
+    Image::Reflect(r);
+    r.Field("icon", icon);
+}
+
+}  // namespace game
