@@ -60,7 +60,7 @@ struct Piece {
 };
 
 constexpr Color kInk{1, 1, 1, 1};
-constexpr Color kDim{1, 1, 1, 0.42f};
+constexpr Color kDim{0.66f, 0.69f, 0.78f, 1};  // opaque, so overlapping pieces do not show
 constexpr Color kScreen{0.11f, 0.13f, 0.19f, 1};
 constexpr Color kSlash{0.93f, 0.27f, 0.25f, 1};
 constexpr Color kSlashEdge{0.07f, 0.08f, 0.12f, 1};

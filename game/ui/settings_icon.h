@@ -3,7 +3,7 @@
 // picture files): an Image whose quads form the picture inside the largest
 // centred square of its rectangle. The white parts take the image's colour
 // (tweens of colour and alpha work as on any image); the "off" icons show the
-// picture dimmed under a red slash. The sprite and fill settings of Image are
+// picture in grey under a red slash. The sprite and fill settings of Image are
 // not used.
 //
 // Scene field: "icon": "Music", "MusicOff", "Sound", "SoundOff", "Vibro",
