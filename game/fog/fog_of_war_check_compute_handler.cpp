@@ -1,5 +1,6 @@
 #include "game/fog/fog_of_war_check_compute_handler.h"
 
+#include "engine/gpu/graphics_device.h"
 #include "game/fog/vision_point.h"
 
 namespace game {
@@ -29,6 +30,10 @@ bool FogOfWarCheckComputeHandler::IsInFog(const engine::Vec2& TexturePosition) {
     if (!m_ComputeShader || m_KernelHandle < 0 || !m_ComputeBuffer || !m_StartTexture) return true;
     m_ComputeShader->SetVector("TexPosition", {TexturePosition.x, TexturePosition.y, 0.0f, 0.0f});
     m_ComputeShader->SetBuffer(m_KernelHandle, "Result", m_ComputeBuffer);
+    // The mask was last written by full-screen draws (the blur). Some drivers
+    // (Mesa's llvmpipe) do not finish pending draws before a dispatch that
+    // samples their target; the query waits for the GPU anyway.
+    if (m_ComputeShader->backend() == FogBackend::Gpu) engine::GraphicsDevice::Finish();
     if (!m_ComputeShader->Dispatch(m_KernelHandle, 1, 1, 1)) return true;
     blittableboolean answer;
     if (!m_ComputeBuffer->GetData(&answer, sizeof(answer))) return true;

@@ -158,6 +158,10 @@ void FogTexture::Clear(const engine::Color& c) {
         if (!engine::Graphics::SetRenderTarget(rt_.get())) return;
         engine::Graphics::Clear(true, true, c);
         engine::Graphics::SetRenderTarget(nullptr);
+        // Kernels read cleared textures next, and some drivers (Mesa's llvmpipe)
+        // do not finish a pending clear before a dispatch that reads its target.
+        // Clears happen only when the fog is made.
+        engine::GraphicsDevice::Finish();
         return;
     }
     std::fill(texels_.begin(), texels_.end(), Quantize(c.ToVec4()));
