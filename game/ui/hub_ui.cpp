@@ -15,7 +15,7 @@ namespace game {
 void HubUI::Reflect(engine::Reflector& r) {
     r.Field("marketUI", marketUI);
     r.Field("ExitButton", ExitButton);
-    r.Field("SettingsButton", SettingsButton);
+    r.Field("ShopButton", ShopButton);
 }
 
 void HubUI::Start() {
@@ -51,20 +51,12 @@ void HubUI::PrepareButtons() {
                 engine::Log::Warning("The hub's exit found no shell to load the level");
         });
     }
-    if (SettingsButton) {
-        SettingsButton->onClick.RemoveAllListeners();
-        SettingsButton->onClick.AddListener([self] {
-            if (self) self->OpenSettings();
+    if (ShopButton) {
+        ShopButton->onClick.RemoveAllListeners();
+        ShopButton->onClick.AddListener([self] {
+            if (self && self->marketUI) self->marketUI->Show();
         });
     }
-}
-
-}  // namespace game
-
-namespace game {
-
-void HubUI::OpenSettings() {
-    engine::Log::Warning("The hub has no settings panel");
 }
 
 }  // namespace game

@@ -1,7 +1,9 @@
 #pragma once
 // The hub's interface root: builds the shop on the hub's first frame and wires
 // the exit button, which hides itself and takes the player back to the level
-// that is due (MainScript::ExitHub, behind the fade), and the settings button.
+// that is due (MainScript::ExitHub, behind the fade), and the shop button,
+// which shows the shop panel again after its close button hid it. (The hub's
+// settings button carries a SettingsButton of its own.)
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -16,21 +18,18 @@ class MarketUI;
 
 class HubUI : public engine::Component {
   public:
-    engine::Ref<MarketUI> marketUI;                  // the shop; authored
-    engine::Ref<engine::ui::Button> ExitButton;      // leaves the hub; authored
-    engine::Ref<engine::ui::Button> SettingsButton;  // opens the settings; may be empty
+    engine::Ref<MarketUI> marketUI;              // the shop; authored
+    engine::Ref<engine::ui::Button> ExitButton;  // leaves the hub; authored
+    engine::Ref<engine::ui::Button> ShopButton;  // shows the shop panel; may be empty
 
     // marketUI->Init(), then PrepareButtons().
     void Start() override;
     // Keeps the shell's coin panel showing the saved total after purchases.
     void Update() override;
     // The exit button (its earlier listeners removed) deactivates its own object
-    // and calls MainScript::Instance->ExitHub(); the settings button calls
-    // OpenSettings.
+    // and calls MainScript::Instance->ExitHub(); the shop button calls
+    // marketUI->Show().
     void PrepareButtons();
-    // The settings button's action: shows or hides the settings panel of the
-    // hub scene (the first SettingsUI found); a hub without one logs a warning.
-    void OpenSettings();
 
     void Reflect(engine::Reflector& r) override;
 

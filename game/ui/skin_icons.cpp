@@ -69,8 +69,10 @@ void SkinIcons::Awake() {
                                           .shape = engine::ui::SpriteShape::Texture,
                                           .texture = shot.texture}));
                 const engine::Vec3 feet = studioPosition + engine::Vec3(spacing * i, 0, 0);
+                // Facing -Z, toward the camera, as the hub's character faces its
+                // camera: the stage's light falls on the front.
                 shot.model = engine::Instantiate(*model->gameObject(), feet,
-                                                 engine::math::Euler({0, yaw, 0}), studio);
+                                                 engine::math::Euler({0, 180 + yaw, 0}), studio);
             } else {
                 shot.texture.reset();
             }
@@ -104,8 +106,8 @@ void SkinIcons::Shoot() {
         if (!shot.texture || !shot.model) continue;
         const engine::Vec3 aim =
             shot.model->transform().position() + engine::Vec3(0, cameraHeight, 0);
-        cam->transform().SetPosition(aim + engine::Vec3(0, 0, std::max(cameraDistance, 0.5f)));
-        cam->transform().SetRotation(engine::math::LookRotation({0, 0, -1}));
+        cam->transform().SetPosition(aim - engine::Vec3(0, 0, std::max(cameraDistance, 0.5f)));
+        cam->transform().SetRotation(engine::math::LookRotation({0, 0, 1}));
         cam->SetTargetTexture(shot.texture);
         renderer.Render(*cam);
     }

@@ -5,7 +5,9 @@
 // elements find it by name), and on the second frame, once the models stand
 // in their first pose, each model is rendered into it by the component's own
 // camera. The models stand in a studio far off the stage (studioPosition),
-// where no other camera looks, and are removed after the pictures.
+// where no other camera looks, facing -Z as the hub's character faces its
+// camera (so the stage's light falls on them alike), and are removed after
+// the pictures.
 //
 // Without a GPU context nothing is made (an information line): the icons
 // stay blank. A skin without an Icon name or a model gets no picture.
@@ -31,11 +33,11 @@ class SkinIcons : public engine::Component {
   public:
     int iconSize = 256;  // [Units: px] [Limit: 16..2048] edge of each square picture
     engine::Vec3 studioPosition{0, -2000, 0};  // [Units: m] where the models stand
-    float spacing = 4;          // [Units: m] [Limit: > 1] between neighbouring models
-    float cameraDistance = 3;   // [Units: m] [Limit: > 0.5] from the model's chest
-    float cameraHeight = 1.0f;  // [Units: m] of the aim point above the feet
-    float fieldOfView = 38;     // [Units: deg] [Range: 5..120]
-    float yaw = 20;             // [Units: deg] the model's turn away from facing the camera
+    float spacing = 4;            // [Units: m] [Limit: > 1] between neighbouring models
+    float cameraDistance = 1.6f;  // [Units: m] [Limit: > 0.5] in front of the aim point
+    float cameraHeight = 1.58f;   // [Units: m] of the aim point above the feet
+    float fieldOfView = 38;       // [Units: deg] [Range: 5..120]
+    float yaw = 20;               // [Units: deg] the model's turn away from facing the camera
     engine::Color background{0, 0, 0, 0};  // behind the model; alpha 0 shows the element
 
     engine::RoutineHandle itShoot;  // the picture routine, once started

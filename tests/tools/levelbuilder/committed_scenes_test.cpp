@@ -1,5 +1,6 @@
 // Every level map under content/levels has its scene committed under
-// content/scenes, exactly as the builder makes it today.
+// content/scenes, exactly as the builder makes it today. (The hub scene has no
+// map: it is written by hand.)
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(CommittedScenes, EqualWhatTheBuilderMakesFromTheirMaps) {
         EXPECT_EQ(Read(scene), levelbuilder::LevelSceneText(*parsed.map))
             << scene << " is out of date with " << e.path() << ": run zorelle_levelbuilder";
     }
-    EXPECT_GE(maps, 6);  // Level_1 .. Level_5 and the hub
+    EXPECT_GE(maps, 5);  // Level_1 .. Level_5 (the hub scene is written by hand)
 }
 
 }  // namespace
