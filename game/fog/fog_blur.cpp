@@ -36,9 +36,9 @@ void BlurFullScreenCpu(const FogTexture& source, FogTexture& target) {
         const Vec4* mid = &rows[static_cast<size_t>(y) * w];
         const Vec4* above = &rows[static_cast<size_t>(y + 1 < h ? y + 1 : h - 1) * w];
         Vec4* o = &out[static_cast<size_t>(y) * w];
-        for (int x = 0; x < w; ++x)
-            o[x] = target.Quantize(((below[x] + 2.0f * mid[x]) + above[x]) * 0.0625f);
+        for (int x = 0; x < w; ++x) o[x] = ((below[x] + 2.0f * mid[x]) + above[x]) * 0.0625f;
     }
+    target.QuantizeAll();
 }
 
 }  // namespace game

@@ -120,8 +120,9 @@ void CSFogOfWar(const CpuCall& c) {
                     seen = true;
             }
             const float v = seen ? 1.0f : 0.0f;
-            out[static_cast<size_t>(y) * result.width() + x] = result.Quantize({v, v, v, 1.0f});
+            out[static_cast<size_t>(y) * result.width() + x] = {v, v, v, 1.0f};
         }
+    for (int y = 0; y < h; ++y) result.QuantizeRange(static_cast<size_t>(y) * result.width(), w);
 }
 
 // ---- "CSUpscale" (FogUpscale.compute.glsl) ----
@@ -172,8 +173,9 @@ void CSLerp(const CpuCall& c) {
             if (!both) target = std::max(target, kept);
             const int next = kept + std::clamp(target - kept, -step, step);
             const float v = static_cast<float>(next) / 1024.0f;
-            texel = result.Quantize({v, v, v, 1.0f});
+            texel = {v, v, v, 1.0f};
         }
+    for (int y = 0; y < h; ++y) result.QuantizeRange(static_cast<size_t>(y) * result.width(), w);
 }
 
 // ---- "CSFogCheck" (FogCheck.compute.glsl) ----

@@ -29,6 +29,18 @@ bool HasF16c() {
     static const bool has = __builtin_cpu_supports("f16c");
     return has;
 }
+__attribute__((target("avx,f16c"))) void RoundHalfBulkAvx(float* v, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i h = _mm256_cvtps_ph(_mm256_loadu_ps(v + i), _MM_FROUND_TO_NEAREST_INT);
+        _mm256_storeu_ps(v + i, _mm256_cvtph_ps(h));
+    }
+    for (; i + 4 <= n; i += 4) RoundHalf4F16c(v + i);
+}
+bool HasAvxF16c() {
+    static const bool has = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+    return has;
+}
 #endif
 
 uint16_t FloatToHalfBits(float value) {
@@ -139,7 +151,20 @@ engine::Vec4 FogTexture::Quantize(const engine::Vec4& v) const {
 }
 
 void FogTexture::QuantizeAll() {
-    for (auto& t : texels_) t = Quantize(t);
+    QuantizeRange(0, texels_.size());
+}
+
+void FogTexture::QuantizeRange(size_t first, size_t count) {
+    if (first >= texels_.size()) return;
+    count = std::min(count, texels_.size() - first);
+    engine::Vec4* p = texels_.data() + first;
+#if ZR_FOG_F16C
+    if (format_ == engine::TextureFormat::RGBA16F && HasAvxF16c()) {
+        RoundHalfBulkAvx(&p->x, count * 4);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i) p[i] = Quantize(p[i]);
 }
 
 engine::Vec4 FogTexture::Load(int x, int y) const {

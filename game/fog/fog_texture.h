@@ -60,8 +60,10 @@ class FogTexture {
     std::vector<engine::Vec4>& mutableTexels() { return texels_; }
     // Rounds a value to what this texture's format keeps of it.
     engine::Vec4 Quantize(const engine::Vec4& v) const;
-    // Rounds every texel (after writing mutableTexels()).
+    // Rounds every texel, or `count` texels from index `first`, to the format
+    // (after writing mutableTexels() directly).
     void QuantizeAll();
+    void QuantizeRange(size_t first, size_t count);
 
     // ---- both back ends ----
     // Fills every texel (GPU: the texture becomes the render target, its
