@@ -1,12 +1,16 @@
-// The game's entry point: the command line in, the exit code out.
+// The game's entry point: the command line in, the exit code out. With --bot
+// the playtest bot plays through the app's own frames and its report goes to
+// standard output as one JSON line when the run ends.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/platform/app.h"
 #include "game/shell/game_boot.h"
+#include "tools/playbot/play_bot.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
@@ -21,10 +25,32 @@ int main(int argc, char** argv) {
         std::fputs(engine::UsageText("zorelle").c_str(), stdout);
         return 0;
     }
+
+    std::unique_ptr<playbot::PlayBot> bot;
+    playbot::BotSettings botSettings;
+    botSettings.seed = parsed.seed;
+    // Without --frames the bot's run lasts until its attempt ends (or times out).
+    if (parsed.bot && parsed.frames < 0) parsed.frames = playbot::FramesFor(botSettings, parsed.dt);
+
     engine::AppHooks hooks;
-    hooks.start = [](const engine::AppArgs& a, std::string& err) {
-        return game::StartGame(a, err);
+    hooks.start = [&](const engine::AppArgs& a, std::string& err) {
+        if (!game::StartGame(a, err)) return false;
+        if (a.bot) {
+            bot = std::make_unique<playbot::PlayBot>(botSettings);
+            bot->Attach();
+        }
+        return true;
     };
-    hooks.finish = [] { game::FinishGame(); };
+    hooks.afterFrame = [&] { return !bot || !bot->Done(); };
+    hooks.finish = [&] {
+        game::FinishGame();
+        if (!bot) return;
+        if (!bot->Done())
+            bot->Abort("the run ended after " + std::to_string(parsed.frames) +
+                       " frames (--frames)");
+        bot->Detach();
+        std::printf("%s\n", playbot::ToJson(bot->Report()).c_str());
+        std::fflush(stdout);
+    };
     return engine::RunApp(parsed, hooks);
 }

@@ -1,0 +1,123 @@
+#pragma once
+// What the bot knows of the running level, read from the scene the way a
+// player reads the screen: where the player, Zorelle, the key, the coins and
+// the exit are, whether the exit is locked, where the monsters, crates and
+// doors stand and what the monsters are doing. A snapshot: it holds safe
+// references, so a pick-up or a monster destroyed after the read is seen as
+// gone by the next read.
+//
+// Positions are world space on the floor plane's height as the objects have
+// them (metres); directions are unit vectors on the ground plane (y = 0).
+
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/physics/bounds.h"
+#include "game/characters/monster_state.h"
+#include "game/characters/monster_type.h"
+
+namespace engine {
+class Scene;
+}  // namespace engine
+
+namespace game {
+class BlockItem;
+class Door;
+class DoorCollider;
+class FinishDoor;
+class GameScript;
+class Monster;
+}  // namespace game
+
+namespace playbot {
+
+// A key or a coin still lying in the level (not yet touched).
+struct PickupView {
+    engine::Ref<engine::GameObject> object;
+    std::string name;
+    engine::Vec3 position{0, 0, 0};
+};
+
+struct ExitView {
+    engine::Ref<game::FinishDoor> door;
+    engine::Bounds trigger;             // the trigger volume Zorelle must enter (world box)
+    engine::Vec3 inward{0, 0, 1};       // from the door into the level (ground plane)
+    engine::Vec3 finishPoint{0, 0, 0};  // where Zorelle runs to at the win
+    bool locked = false;
+    bool finished = false;
+};
+
+struct MonsterView {
+    engine::Ref<game::Monster> monster;
+    std::string name;
+    game::MonsterType type = game::MonsterType::M_1;
+    game::MonsterState state = game::MonsterState::Idle;
+    engine::Vec3 position{0, 0, 0};
+    engine::Vec3 forward{0, 0, 1};
+    std::string room;  // the room it entered last; empty when none
+    float speed = 5;   // [Units: m/s] its pace
+    // Screaming at the pair or pursuing Zorelle.
+    bool Hunting() const;
+};
+
+struct CrateView {
+    engine::Ref<game::BlockItem> item;
+    std::string name;
+    engine::Vec3 position{0, 0, 0};
+};
+
+// A swinging door between two rooms and its two jam volumes.
+struct DoorView {
+    engine::Ref<game::Door> door;
+    std::string name;
+    engine::Vec3 center{0, 0, 0};  // the middle of the doorway, on the floor
+    engine::Vec3 normal{0, 0, 1};  // across the doorway (ground plane)
+    // The centres of the door's two trigger volumes where a crate jams it; a
+    // door without them (none authored) cannot be jammed.
+    std::vector<engine::Vec3> jamPoints;
+    bool jammed = false;
+};
+
+struct RoomView {
+    std::string name;
+    engine::Vec3 target{0, 0, 0};  // the point the room queries measure to
+};
+
+struct LevelView {
+    // A level is loaded, its controller plays and the player and Zorelle exist.
+    bool valid = false;
+    engine::Ref<game::GameScript> level;
+    std::string scene;
+
+    engine::Vec3 player{0, 0, 0};
+    engine::Vec3 zorelle{0, 0, 0};
+    bool zorelleCaught = false;  // a monster holds her
+    bool zorelleMoving = false;  // her mover walks or runs
+    bool haveKey = false;        // the player holds the key (or the level has none)
+
+    bool levelHasKey = false;
+    std::vector<PickupView> key;  // the key while it lies in the level (0 or 1 entries)
+    std::vector<PickupView> coins;
+    int coinsInLevel = 0;  // at the level's first frame
+    ExitView exit;
+    bool hasExit = false;
+
+    std::vector<RoomView> rooms;  // in the controller's order
+    std::vector<MonsterView> monsters;
+    std::vector<CrateView> crates;
+    std::vector<DoorView> doors;
+
+    // The monsters that scream at the pair or pursue Zorelle.
+    std::vector<const MonsterView*> Hunters() const;
+    // A name for the room nearest to a point ("Room_1_2"); empty without rooms.
+    std::string RoomAt(const engine::Vec3& point) const;
+};
+
+// Reads the level of GameScript::Instance. `valid` is false between levels,
+// before the controller's first frame, and when the player or Zorelle is missing.
+LevelView ReadLevel();
+
+}  // namespace playbot

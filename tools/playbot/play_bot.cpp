@@ -1,0 +1,333 @@
+#include "tools/playbot/play_bot.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/time.h"
+#include "engine/platform/input.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/rect_transform_utility.h"
+#include "game/characters/monster.h"
+#include "game/characters/player.h"
+#include "game/shell/main_script.h"
+#include "game/shell/main_ui.h"
+#include "game/ui/coin_effect.h"
+#include "game/ui/game_ui.h"
+#include "game/ui/lose_ui.h"
+#include "game/ui/win_ui.h"
+#include "game/world/game_script.h"
+#include "tools/playbot/level_view.h"
+
+namespace playbot {
+
+using engine::Input;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+// Ahead of the interface's pointer dispatch (engine/ui runs at 100), so that a
+// tap pushed here reaches the buttons in the same frame.
+constexpr int kInputOrder = 50;
+// Frames a finger rests on a button between its down and its up.
+constexpr int kTapFrames = 2;
+// A tap that did not land is tried again after this, twice, then the click. [Units: game s]
+constexpr float kTapRetrySeconds = 0.3f;
+constexpr int kTapsBeforeClick = 2;
+// An end screen shows at least this long before the bot presses on. [Units: game s]
+constexpr float kEndScreenPause = 1.5f;
+// Beyond an attempt's own time: the level load, the end screen and the next load.
+constexpr float kAttemptOverhead = 30.0f;  // [Units: game s]
+// Waiting for the next scene after an end screen's button. [Units: game s]
+constexpr float kNextSceneWait = 15.0f;
+
+double WallNow() {
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+bool Shown(const engine::Ref<engine::GameObject>& container) {
+    return container && container->activeInHierarchy();
+}
+
+game::MainUI* ShellUI() {
+    game::MainScript* main = game::MainScript::Instance.Get();
+    return main ? main->UI.Get() : nullptr;
+}
+
+game::WinUI* WinScreen() {
+    game::MainUI* ui = ShellUI();
+    game::WinUI* win = ui ? ui->winUI.Get() : nullptr;
+    return win && Shown(win->Container) ? win : nullptr;
+}
+
+game::LoseUI* LoseScreen() {
+    game::MainUI* ui = ShellUI();
+    game::LoseUI* lose = ui ? ui->loseUI.Get() : nullptr;
+    return lose && Shown(lose->Container) ? lose : nullptr;
+}
+
+// The centre of an interface element on the screen, and whether a pointer
+// there reaches it (nothing else on top).
+bool ScreenCentre(engine::GameObject& element, Vec2& out) {
+    auto* rect = element.GetComponent<engine::ui::RectTransform>();
+    auto* canvas = element.GetComponentInParent<engine::ui::Canvas>();
+    if (!rect || !canvas) return false;
+    const engine::Camera* cam = canvas->rootCanvas()->eventCamera();
+    Vec3 corners[4];
+    rect->GetWorldCorners(corners);
+    Vec2 sum(0, 0);
+    for (const Vec3& c : corners)
+        sum += engine::ui::RectTransformUtility::WorldToScreenPoint(cam, c);
+    out = sum / 4.0f;
+    for (engine::GameObject* top = engine::ui::EventSystem::RaycastTop(out); top;
+         top = top->parent())
+        if (top == &element) return true;
+    return false;
+}
+}  // namespace
+
+int FramesFor(const BotSettings& bot, float dt) {
+    const float seconds = (bot.attemptSeconds + kAttemptOverhead) * std::max(1, bot.attempts);
+    return static_cast<int>(std::ceil(seconds / std::max(dt, 1e-4f)));
+}
+
+PlayBot::PlayBot(BotSettings settings) : s_(settings), pilot_(settings.pilot) {
+    report_.seed = settings.seed;
+    if (s_.attempts < 1) s_.attempts = 1;
+}
+
+PlayBot::~PlayBot() {
+    Detach();
+}
+
+void PlayBot::Attach() {
+    Detach();
+    runtime_ = &engine::Runtime::Current();
+    systemId_ = runtime_->AddSystem(
+        engine::Phase::Input, [this] { Tick(); }, kInputOrder);
+}
+
+void PlayBot::Detach() {
+    if (!runtime_) return;
+    // The runtime may already be gone (the app tears it down before its last hook).
+    if (engine::Runtime::HasCurrent() && &engine::Runtime::Current() == runtime_) {
+        runtime_->RemoveSystem(systemId_);
+        Input::SetGamepad(false, {0, 0});
+    }
+    runtime_ = nullptr;
+}
+
+void PlayBot::SetStick(Vec2 stick) {
+    Input::SetGamepad(true, stick);
+}
+
+RunReport PlayBot::Report() const {
+    RunReport r = report_;
+    if (attemptOpen_) {
+        AttemptReport open = current_;
+        open.result = AttemptResult::Unfinished;
+        open.cause = "the run ended while " + (lastActivity_.empty() ? "starting" : lastActivity_);
+        r.attempts.push_back(open);
+    }
+    return r;
+}
+
+void PlayBot::Abort(const std::string& cause) {
+    if (attemptOpen_) EndAttempt(AttemptResult::Unfinished, cause);
+    stage_ = Stage::Done;
+}
+
+void PlayBot::BeginAttempt(game::GameScript& level) {
+    pilot_.Reset();
+    level_ = engine::Ref<game::GameScript>(&level);
+    current_ = AttemptReport{};
+    current_.attempt = static_cast<int>(report_.attempts.size()) + 1;
+    current_.level = level.gameObject()->scene() ? level.gameObject()->scene()->name() : "";
+    current_.coinsInLevel = level.AllCoinsInLevel;
+    attemptStart_ = engine::Time::time();
+    attemptOpen_ = true;
+    catchCause_.clear();
+    lastActivity_.clear();
+}
+
+void PlayBot::EndAttempt(AttemptResult result, std::string cause) {
+    current_.result = result;
+    current_.cause = std::move(cause);
+    current_.time = engine::Time::time() - attemptStart_;
+    report_.attempts.push_back(current_);
+    attemptOpen_ = false;
+}
+
+std::string PlayBot::LossCause() const {
+    if (!catchCause_.empty()) return catchCause_;
+    return "the lose screen showed without a catch seen";
+}
+
+void PlayBot::Press(engine::GameObject* button, float now) {
+    if (!button) return;
+    if (tapTarget_.Get() == button) {
+        if (++tapFrame_ < kTapFrames) return;
+        Input::PushPointer({0, engine::PointerPhase::Up, tapPoint_});
+        Input::SetMouseButton(0, false);
+        tapTarget_.Reset();
+        lastTapEnd_ = now;
+        return;
+    }
+    // The screen reacts in the frame of the up; give it a moment before tapping again.
+    if (now - lastTapEnd_ < kTapRetrySeconds) return;
+    const bool reachable = ScreenCentre(*button, tapPoint_);
+    if (!reachable || tapsDone_ >= kTapsBeforeClick) {
+        // Nothing laid out under a pointer there (no screen mapping), or taps
+        // that did not land: the click a tap would have given.
+        engine::Log::Warning("Playbot: '{}' is not pressed by a tap at its centre; clicking it",
+                             button->name());
+        if (auto* b = button->GetComponent<engine::ui::Button>()) b->onClick.Invoke();
+        lastTapEnd_ = now;
+        tapsDone_ = 0;
+        return;
+    }
+    ++tapsDone_;
+    tapTarget_ = engine::Ref<engine::GameObject>(button);
+    tapFrame_ = 0;
+    Input::SetMousePosition(tapPoint_);
+    Input::PushPointer({0, engine::PointerPhase::Down, tapPoint_});
+    Input::SetMouseButton(0, true);
+}
+
+void PlayBot::Tick() {
+    const float now = engine::Time::time();
+    if (gameStart_ < 0) {
+        gameStart_ = now;
+        wallStart_ = WallNow();
+    }
+    ++report_.frames;
+    report_.gameSeconds = now - gameStart_;
+    report_.wallSeconds = WallNow() - wallStart_;
+    const auto enter = [&](Stage s) {
+        stage_ = s;
+        stageSince_ = now;
+        tapsDone_ = 0;
+    };
+
+    switch (stage_) {
+        case Stage::Done:
+            SetStick({0, 0});
+            return;
+
+        case Stage::WaitLevel: {
+            SetStick({0, 0});
+            game::GameScript* gs = game::GameScript::Instance.Get();
+            if (gs && gs->IsPlaying && gs != lastLevel_.Get() && game::Player::Instance) {
+                BeginAttempt(*gs);
+                enter(Stage::TapPlay);
+            }
+            return;
+        }
+
+        case Stage::TapPlay: {
+            SetStick({0, 0});
+            game::GameScript* gs = level_.Get();
+            game::GameUI* ui = gs ? gs->UI.Get() : nullptr;
+            if (!gs) return enter(Stage::WaitLevel);
+            if (!ui || !Shown(ui->Container) || !ui->play) {
+                enter(Stage::Play);
+                break;
+            }
+            Press(ui->play->gameObject(), now);
+            return;
+        }
+
+        case Stage::Play:
+            break;
+
+        case Stage::EndScreen: {
+            SetStick({0, 0});
+            const bool last = static_cast<int>(report_.attempts.size()) >= s_.attempts;
+            if (last && !s_.finishLastEndScreen) return enter(Stage::Done);
+            game::WinUI* win = WinScreen();
+            game::LoseUI* lose = LoseScreen();
+            if (!win && !lose) {
+                // The screen went (its button pressed): the shell loads the next scene.
+                lastLevel_ = level_;
+                return enter(Stage::WaitNext);
+            }
+            game::CoinEffect* reward = win ? win->coinEffect.Get() : nullptr;
+            const bool landed = !reward || reward->unpaidCoins() == 0;
+            if (now - stageSince_ < kEndScreenPause || !landed) return;
+            engine::ui::Button* button = win ? win->NextButton.Get() : lose->NextButton.Get();
+            if (button) Press(button->gameObject(), now);
+            return;
+        }
+
+        case Stage::WaitNext: {
+            SetStick({0, 0});
+            game::GameScript* gs = game::GameScript::Instance.Get();
+            const bool arrived = gs && gs != lastLevel_.Get() && gs->IsPlaying;
+            const bool last = static_cast<int>(report_.attempts.size()) >= s_.attempts;
+            if (arrived) return enter(last ? Stage::Done : Stage::WaitLevel);
+            if (now - stageSince_ > kNextSceneWait) {
+                engine::Log::Warning("Playbot: no new level {} s after the end screen",
+                                     kNextSceneWait);
+                enter(Stage::Done);
+            }
+            return;
+        }
+    }
+
+    // ---- Play ----
+    if (!level_) {
+        Abort("the level went away while " + lastActivity_);
+        return;
+    }
+    const LevelView view = ReadLevel();
+    if (view.valid && view.zorelleCaught && catchCause_.empty()) {
+        for (const MonsterView& m : view.monsters)
+            if (m.state == game::MonsterState::Attack)
+                catchCause_ = fmt::format("caught by {} ({}) in {}", m.name, ToString(m.type),
+                                          view.RoomAt(view.zorelle));
+        if (catchCause_.empty())
+            catchCause_ = fmt::format("Zorelle caught in {}", view.RoomAt(view.zorelle));
+    }
+    if (view.valid) {
+        current_.key = view.haveKey;
+        current_.coins = current_.coinsInLevel - static_cast<int>(view.coins.size());
+    }
+    if (game::WinUI* win = WinScreen()) {
+        SetStick({0, 0});
+        if (game::GameScript* gs = level_.Get()) current_.coins = gs->ObtainCoin;
+        current_.stars = win->coinEffect ? win->coinEffect->starsCount : 0;
+        EndAttempt(AttemptResult::Win, "");
+        enter(Stage::EndScreen);
+        return;
+    }
+    if (LoseScreen()) {
+        SetStick({0, 0});
+        EndAttempt(AttemptResult::Lose, LossCause());
+        enter(Stage::EndScreen);
+        return;
+    }
+    if (now - attemptStart_ > s_.attemptSeconds) {
+        SetStick({0, 0});
+        std::string cause =
+            fmt::format("out of time after {:.0f} s while {}; {} of {} coins, {}",
+                        s_.attemptSeconds, lastActivity_, current_.coins, current_.coinsInLevel,
+                        current_.key ? "with the key" : "without the key");
+        for (const std::string& skipped : pilot_.Skipped()) cause += "; gave up " + skipped;
+        EndAttempt(AttemptResult::Timeout, std::move(cause));
+        enter(Stage::Done);
+        return;
+    }
+    SetStick(pilot_.Drive(view, now));
+    lastActivity_ = pilot_.Activity();
+}
+
+}  // namespace playbot

@@ -1,0 +1,114 @@
+#pragma once
+// The playtest bot: plays the levels the shell loads through the player's
+// own input devices, as a person at the screen would. Once a frame, before
+// the interface reads the pointer, it looks at the scene the previous frame
+// left and feeds engine::Input:
+//   - taps PLAY on the level's start overlay (a pointer down and up on the
+//     button's screen rectangle; its click only when the tap cannot land),
+//   - steers with the gamepad stick, which the joystick reads as a drag of the
+//     same direction and strength (see Pilot for the play itself),
+//   - at the end screen lets the reward land, taps its button (next on a win,
+//     retry on a loss) and waits for the scene the shell loads next.
+// Each level played is one attempt with its report (AttemptReport).
+//
+// Determinism: the bot reads only the scene and game time, so a headless run
+// with a fixed frame time and seed plays the same way every time.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "tools/playbot/bot_report.h"
+#include "tools/playbot/pilot.h"
+
+namespace engine {
+class Runtime;
+class GameObject;
+}  // namespace engine
+
+namespace game {
+class GameScript;
+}  // namespace game
+
+namespace playbot {
+
+struct BotSettings {
+    float attemptSeconds = 300;  // [Units: game s] [Limit: > 0] an attempt running longer times out
+    int attempts = 1;            // [Limit: >= 1] attempts in a row before the bot is done
+    // After the last attempt's end screen, also let the reward land, press the
+    // screen's button and wait for the next scene (the saved record and the
+    // analytics then hold the level's end). Earlier attempts always do.
+    bool finishLastEndScreen = true;
+    uint64_t seed = 0;  // reported only
+    PilotSettings pilot;
+};
+
+// Frames at `dt` [Units: s] that a run of the settings' attempts may take at
+// most: their time limits plus the loads and end screens between them.
+int FramesFor(const BotSettings& bot, float dt);
+
+class PlayBot {
+  public:
+    explicit PlayBot(BotSettings settings = {});
+    ~PlayBot();  // Detach
+    PlayBot(const PlayBot&) = delete;
+    PlayBot& operator=(const PlayBot&) = delete;
+
+    // Hooks the bot into the current Runtime's Input phase (ahead of the
+    // interface's pointer dispatch). The runtime must outlive the bot or the
+    // bot must be detached before the runtime goes.
+    void Attach();
+    void Detach();
+
+    // Every attempt has ended (and, per the settings, its end screen was left),
+    // or the bot gave up (Abort, an attempt timed out).
+    bool Done() const { return stage_ == Stage::Done; }
+    // The attempts so far; one still under way is reported as unfinished.
+    RunReport Report() const;
+    // Ends the run: an attempt under way is reported unfinished with `cause`.
+    void Abort(const std::string& cause);
+
+  private:
+    enum class Stage { WaitLevel, TapPlay, Play, EndScreen, WaitNext, Done };
+
+    // One frame of the bot (the Input-phase step).
+    void Tick();
+    void BeginAttempt(game::GameScript& level);
+    void EndAttempt(AttemptResult result, std::string cause);
+    // Presses a button as a finger would, one frame step of it per call: down
+    // on its screen rectangle's centre, up two frames later; again after a
+    // pause while the caller still sees the button. A button no tap reaches
+    // gets its click instead.
+    void Press(engine::GameObject* button, float now);
+    void SetStick(engine::Vec2 stick);
+    std::string LossCause() const;
+
+    BotSettings s_;
+    Pilot pilot_;
+    Stage stage_ = Stage::WaitLevel;
+    int systemId_ = 0;
+    engine::Runtime* runtime_ = nullptr;
+
+    RunReport report_;
+    AttemptReport current_;
+    bool attemptOpen_ = false;
+    engine::Ref<game::GameScript> level_;      // the level of the current attempt
+    engine::Ref<game::GameScript> lastLevel_;  // the level just left (WaitNext)
+    float attemptStart_ = 0;
+    float stageSince_ = 0;
+    std::string lastActivity_;
+    std::string catchCause_;
+
+    // The tap in progress.
+    engine::Ref<engine::GameObject> tapTarget_;
+    int tapFrame_ = -1;
+    int tapsDone_ = 0;  // taps of the current stage
+    float lastTapEnd_ = -1e9f;
+    engine::Vec2 tapPoint_{0, 0};
+
+    double wallStart_ = 0;
+    float gameStart_ = -1;
+};
+
+}  // namespace playbot
