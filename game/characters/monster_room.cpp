@@ -49,7 +49,12 @@ void MonsterRoom::HideAllMonster() {
             if (Stickmen* rig = RigOf(*model)) rig->SetState(StickmanState::Idle);
             model->gameObject()->SetActive(false);
         }
-        if (cam) cam->gameObject()->SetActive(false);
+        if (cam) {
+            cam->gameObject()->SetActive(false);
+            // Its close-up routine stops with the object; so does the cut-away
+            // it stood for, or the next close-up would be refused.
+            cam->showOtherTarget = false;
+        }
     }
 }
 

@@ -118,6 +118,10 @@ void Door::Start() {
     rb = gameObject()->GetComponent<engine::RigidBody>();
     startRotate = transform().localEulerAngles();
     SetObstacle(IsLock);
+    // A level's first physics step runs before first frames, so what stood in
+    // a volume at the start was registered while the volume had no door yet.
+    for (DoorCollider* c : {doorCollider1.Get(), doorCollider2.Get()})
+        if (c && (c->HaveBlockItems() || c->HaveMonsters() || c->HavePlayer())) TriggerObject(c);
 }
 
 void Door::LateUpdate() {

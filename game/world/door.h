@@ -65,7 +65,8 @@ class Door : public engine::Component {
     // The door's other volume: doorCollider2 for doorCollider1, else doorCollider1.
     DoorCollider* getOtherCollider(const DoorCollider* collider) const;
 
-    // Both volumes get this door; rb and startRotate are taken.
+    // Both volumes get this door; rb and startRotate are taken; a volume that
+    // registered something before it knew its door is evaluated.
     void Start() override;
     // The swing: crossing kSoundAngle raises DoorOpen or DoorClose, one change a
     // frame. A free door asleep off its closed pose is woken for its spring.

@@ -79,14 +79,12 @@ class MonsterWorld : public ::testing::Test {
         floor->AddComponent<engine::BoxCollider>()->SetSize({60, 0.2f, 60});
         scene->CreateObject("Navigation")->AddComponent<engine::NavMeshSurface>();
         MakeShell();
-        game::SoundManager::PlaySomeSoundOnce().Add(this, [this](game::SoundType t) {
-            once.push_back(t);
-        });
+        game::SoundManager::PlaySomeSoundOnce().Add(
+            this, [this](game::SoundType t) { once.push_back(t); });
         game::SoundManager::PlaySomeSoundContinuous().Add(
             this, [this](game::SoundType t, std::function<bool()>) { continuous.push_back(t); });
-        game::SoundManager::StopSomeSoundNow().Add(this, [this](game::SoundType t) {
-            stopped.push_back(t);
-        });
+        game::SoundManager::StopSomeSoundNow().Add(
+            this, [this](game::SoundType t) { stopped.push_back(t); });
         game::GameScript::OnFinishGame.Add(this, [this] { ++finishes; });
     }
     void TearDown() override {
@@ -109,16 +107,15 @@ class MonsterWorld : public ::testing::Test {
     }
 
     GameObject* Spawn(const char* tmpl, Vec3 at, float yaw = 0, const char* name = nullptr) {
-        GameObject* t = engine::TemplateLibrary::Current().Load(tmpl);
-        EXPECT_NE(t, nullptr) << tmpl;
+        std::string error;
+        GameObject* t = engine::TemplateLibrary::Current().Load(tmpl, &error);
+        EXPECT_NE(t, nullptr) << tmpl << ": " << error;
         if (!t) return nullptr;
         GameObject* o = engine::Instantiate(*t, at, engine::math::Euler({0, yaw, 0}));
         if (name) o->SetName(name);
         return o;
     }
-    game::Player* MakePlayer(Vec3 at) {
-        return Spawn("Player", at)->GetComponent<game::Player>();
-    }
+    game::Player* MakePlayer(Vec3 at) { return Spawn("Player", at)->GetComponent<game::Player>(); }
     game::Zorelle* MakeZorelle(Vec3 at) {
         auto* z = Spawn("Zorelle", at)->GetComponent<game::Zorelle>();
         level->zorelle = z;
