@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -15,9 +16,11 @@
 #include "engine/gpu/graphics.h"
 #include "engine/gpu/graphics_device.h"
 #include "engine/gpu/image.h"
+#include "engine/platform/android_bridge.h"
 #include "engine/platform/input.h"
 #include "engine/serial/asset_library.h"
 #include "engine/serial/content.h"
+#include "engine/serial/scene_file.h"
 #include "engine/serial/template_library.h"
 #include "engine/store/memory_preference_store.h"
 #include "engine/store/player_prefs.h"
@@ -27,6 +30,9 @@
 #include "game/audio/audio_types.h"
 #include "game/audio/sound_manager.h"
 #include "game/save/sdata.h"
+#include "game/shell/game_boot.h"
+#include "game/shell/scene_loader.h"
+#include "game/ui/game_ui.h"
 #include "game/ui/settings_icon.h"
 #include "game/ui/settings_types.h"
 #include "game/ui/settings_ui.h"
@@ -66,7 +72,6 @@ struct SettingsContent : ::testing::Test {
         engine::PlayerPrefs::SetStore(&store);
         SLS::ResetForTests();
         log = std::make_unique<engine::LogCapture>();
-        engine::SceneManager::CreateScene("Shell");
     }
     void TearDown() override {
         engine::ui::UiRenderer::SetEnabled(true);
@@ -82,6 +87,7 @@ struct SettingsContent : ::testing::Test {
     }
 
     void Load() {
+        engine::SceneManager::CreateScene("Panel");
         engine::GameObject* copy = engine::TemplateLibrary::Current().Instantiate("SettingsUI");
         ASSERT_NE(copy, nullptr);
         panel = copy->GetComponent<SettingsUI>();
@@ -202,4 +208,77 @@ TEST_F(SettingsContent, EveryIconDrawsItsPicture) {
         }
     }
     gear->icon = game::SettingsIconKind::Gear;
+}
+
+namespace {
+
+// A phone recent enough to keep the configured graphics quality.
+class RecentPhone final : public engine::AndroidBridge {
+  public:
+    void* FindClass(const std::string&) override { return this; }
+    void ReleaseClass(void*) override {}
+    int GetStaticInt(void*, const std::string&) override { return 33; }
+};
+
+// The content's shell over a stand-in Level_1 that holds only the level's interface.
+struct ShellSettings : SettingsContent {
+    RecentPhone phone;
+
+    void SetUp() override {
+        SettingsContent::SetUp();
+        game::RegisterGameTypes();
+        engine::AndroidBridge::Install(&phone);
+        game::SceneLoader::SetFirstSceneOverride("");
+        engine::serial::InstallContentScenes();
+        const std::string level = ::testing::TempDir() + "settings_content_level.json";
+        std::ofstream(level) << R"({"objects": [{"name": "HUD", "template": "GameUI"}]})";
+        engine::SceneManager::RegisterScene("Level_1", [level](engine::Scene& sc, std::string& e) {
+            return engine::serial::LoadSceneFile(level, sc, &e);
+        });
+    }
+    void TearDown() override {
+        SettingsContent::TearDown();
+        engine::AndroidBridge::Install(nullptr);
+        engine::SceneManager::ClearSources();
+    }
+    void LoadShell() {
+        ASSERT_TRUE(engine::SceneManager::LoadScene("Shell"));
+        Step(3);
+        panel = SettingsUI::Current();
+    }
+    std::string Errors() const {
+        std::string out;
+        for (const auto& e : log->Entries())
+            if (e.level == LogLevel::Error) out += e.text + "\n";
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(ShellSettings, TheShellAppliesTheSavedChoiceAtStartAndTheStartOverlayOpensItsPanel) {
+    SLS::Data().MusicActive.SetValue(false);
+    SLS::Data().VibroActive.SetValue(false);
+    LoadShell();
+    EXPECT_EQ(Errors(), "");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->gameObject()->scene(), engine::SceneManager::GetSceneByName("Shell"));
+    EXPECT_FALSE(game::SoundManager::CanPlayMusic());
+    EXPECT_TRUE(game::SoundManager::CanPlaySounds());
+    EXPECT_FALSE(engine::Haptics::enabled());
+    EXPECT_FLOAT_EQ(Level("Music"), engine::kSilentDecibels);
+    EXPECT_FALSE(panel->settingsActive);
+    ASSERT_NE(engine::SceneManager::GetSceneByName("Level_1"), nullptr);
+
+    // The start overlay's settings button: 300 x 90 at the right, below the shell's coin panel.
+    Shot("start");
+    Tap({1920 / 2 - 40 - 150, 1080 / 2 - 160 - 45});
+    EXPECT_TRUE(panel->settingsActive);
+    Shot("shell");
+    Tap(kMusic);
+    EXPECT_TRUE(SLS::Data().MusicActive.Value());
+    EXPECT_TRUE(game::SoundManager::CanPlayMusic());
+    Tap(kClose);
+    EXPECT_FALSE(panel->settingsActive);
+    EXPECT_EQ(Errors(), "");
 }
