@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# bot_cli.sh ZORELLE SCENE SEED: the game plays SCENE with --bot on a fresh data
+# folder; passes when it exits 0 and prints one JSON line reporting a win.
+set -u
+game=$1
+scene=$2
+seed=$3
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+"$game" --headless --bot --scene "$scene" --seed "$seed" --data-dir "$dir" >"$dir/out.txt" 2>"$dir/err.txt"
+code=$?
+cat "$dir/out.txt"
+if [ $code -ne 0 ]; then
+  cat "$dir/err.txt"
+  echo "bot_cli: exit code $code"
+  exit 1
+fi
+if [ "$(wc -l <"$dir/out.txt")" -ne 1 ]; then
+  echo "bot_cli: the report is not one line"
+  exit 1
+fi
+if ! grep -q '"result":"win"' "$dir/out.txt"; then
+  echo "bot_cli: the bot did not win $scene"
+  exit 1
+fi
+exit 0
