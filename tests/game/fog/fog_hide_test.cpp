@@ -40,17 +40,18 @@ TEST_P(FogHiding, RenderersAndObjectsToggleAtTheNextOneSecondCheck) {
     hide->m_ObjectsToHide.emplace_back(sign);
     monster->SetActive(true);
 
-    w.Step(45);  // 0.9 s: no check yet
+    // Frames of 0.1 s; the component starts at 0.1 s and checks at 1.1 s, 2.1 s ...
+    w.Step(9, 0.1f);  // 0.9 s: no check yet
     EXPECT_TRUE(body->enabled());
     EXPECT_TRUE(sign->activeSelf());
-    w.Step(10);  // the check at 1 s: in fog
+    w.Step(3, 0.1f);  // 1.2 s, past the check at 1.1 s: in fog
     EXPECT_FALSE(body->enabled());
     EXPECT_FALSE(sign->activeSelf());
 
     eye->transform().SetPosition({21, 0, 21});
-    w.Step(40);  // 1.9 s: the fog has lifted there, but the check is still to come
+    w.Step(8, 0.1f);  // 2.0 s: the fog has lifted there, but the check is still to come
     EXPECT_FALSE(body->enabled());
-    w.Step(10);
+    w.Step(3, 0.1f);
     EXPECT_TRUE(body->enabled());
     EXPECT_TRUE(sign->activeSelf());
 }
@@ -59,10 +60,10 @@ TEST_P(FogHiding, EmptyListsMakeTheCheckAQueryOnlyAndWithoutAManagerNothingHides
     GameObject* coin = w.scene->CreateObject("Coin");
     auto* renderer = coin->AddComponent<engine::MeshRenderer>();
     auto* hide = coin->AddComponent<game::FogHideComponent>();
-    w.Step(60);
+    w.Step(12, 0.1f);
     EXPECT_TRUE(renderer->enabled());  // no manager: nothing hidden
     FogWorld::Wake(w.NewManager());
-    w.Step(60);
+    w.Step(12, 0.1f);
     hide->CheckIfInFog();
     EXPECT_TRUE(renderer->enabled());  // not listed, so never touched
 }

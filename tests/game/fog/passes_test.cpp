@@ -113,7 +113,7 @@ TEST_P(FogPasses, ASourceClearsTheCellsInItsRangeAndTheMaskFollows) {
     eye->transform().SetPosition({1, 0, 1});
     eye->AddComponent<game::VisionComponent>()->m_VisionRange = 8;
     auto* m = FogWorld::Wake(w.NewManager());
-    w.Step(12);  // the fading clears 6 % of the way per 0.02 s
+    w.Step(4, 0.1f);  // the fading clears 30 % of the way per 0.1 s
     const auto px = Pixels(*m->m_FogOfWarComputeHandler->m_FogOfWarRenderTexture);
     EXPECT_EQ(px[32 * 64 + 32].r, 1.0f);  // the source's own cell
     EXPECT_EQ(px[32 * 64 + 36].r, 1.0f);  // 4 cells = 8 units away: in range
@@ -192,7 +192,7 @@ TEST_P(FogPasses, APositionOutsideTheMapIsFogWithoutAQuery) {
     GameObject* eye = w.scene->CreateObject("Eye");
     eye->AddComponent<game::VisionComponent>()->m_VisionRange = 200;
     auto* m = FogWorld::Wake(w.NewManager());
-    w.Step(12);
+    w.Step(4, 0.1f);
     auto& query = *m->m_FogOfWarCheckComputeHandler;
     const int before = query.m_ComputeShader->dispatchCount(query.m_KernelHandle);
     for (const Vec3& p : {Vec3(-67, 0, 0), Vec3(64, 0, 0), Vec3(0, 0, 5000), Vec3(1e30f, 0, 0)})

@@ -63,7 +63,10 @@ class VisionBlockers : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(fogtest::UseBackend(game::FogBackend::Cpu));
-        fog = FogWorld::Wake(w.NewManager());
+        // The blocking map alone: without a shader set no fog is computed.
+        fog = w.NewManager();
+        fog->m_ShaderReferencesObject.Reset();
+        FogWorld::Wake(fog);
     }
     // A crate over cell (32, 32) (world centre (1, 1)), smaller than a cell.
     game::VisionBlockComponent* Crate(bool follow) {
