@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/image.h"
 #include "game/ui/game_panel_ui.h"
+#include "game/ui/hold_to_move.h"
 #include "game/ui/lose_ui.h"
 #include "game/ui/win_ui.h"
 
@@ -18,7 +19,7 @@ class MainUI : public engine::Component {
     engine::Ref<LoseUI> loseUI;
     engine::Ref<GamePanelUI> gamePanelUI;         // the coin and level panel
     engine::Ref<engine::ui::Image> SplashScreen;  // full-screen cover of scene switches
-    engine::Ref<engine::GameObject> holdToMove;   // the hold-to-move hint's object
+    engine::Ref<HoldToMove> holdToMove;           // the hold-to-move hint
 
     void Reflect(engine::Reflector& r) override;
 };
