@@ -26,11 +26,11 @@ namespace {
 // Components of one scene only: during a level switch the old and the new
 // level may both be loaded for a frame.
 template <class T>
-std::vector<T*> InScene(engine::Scene* scene) {
-    std::vector<T*> out;
+std::vector<engine::Ref<T>> InScene(engine::Scene* scene) {
+    std::vector<engine::Ref<T>> out;
     if (!scene) return out;
     for (engine::GameObject* root : scene->GetRootGameObjects())
-        for (T* t : root->GetComponentsInChildren<T>()) out.push_back(t);
+        for (T* t : root->GetComponentsInChildren<T>()) out.emplace_back(t);
     return out;
 }
 
@@ -102,16 +102,28 @@ std::string LevelView::RoomAt(const Vec3& point) const {
     return room ? room->name() : std::string();
 }
 
-LevelView ReadLevel() {
+void LevelReader::Index(game::GameScript& level) {
+    level_ = engine::Ref<game::GameScript>(&level);
+    engine::Scene* scene = level.gameObject()->scene();
+    keys_ = InScene<game::Key>(scene);
+    coins_ = InScene<game::Coin>(scene);
+    exits_ = InScene<game::FinishDoor>(scene);
+    monsters_ = InScene<game::Monster>(scene);
+    crates_ = InScene<game::BlockItem>(scene);
+    doors_ = InScene<game::Door>(scene);
+}
+
+LevelView LevelReader::Read() {
     LevelView v;
     game::GameScript* gs = game::GameScript::Instance.Get();
     game::Player* player = game::Player::Instance.Get();
     if (!gs || !gs->IsPlaying || !player || !gs->zorelle) return v;
     engine::Scene* scene = gs->gameObject()->scene();
     if (!scene || player->gameObject()->scene() != scene) return v;
+    if (level_.Get() != gs) Index(*gs);
     game::Zorelle* zorelle = gs->zorelle.Get();
 
-    v.level = engine::Ref<game::GameScript>(gs);
+    v.level = level_;
     v.scene = scene->name();
     v.player = player->transform().position();
     v.zorelle = zorelle->transform().position();
@@ -121,23 +133,29 @@ LevelView ReadLevel() {
     v.haveKey = player->isHaveKey || !v.levelHasKey;
     v.coinsInLevel = gs->AllCoinsInLevel;
 
-    for (game::Key* key : InScene<game::Key>(scene))
-        if (!player->isHaveKey)
+    for (const auto& ref : keys_)
+        if (game::Key* key = ref.Get();
+            key && !player->isHaveKey && key->gameObject()->activeInHierarchy())
             v.key.push_back({engine::Ref<engine::GameObject>(key->gameObject()), key->name(),
                              key->transform().position()});
-    for (game::Coin* coin : InScene<game::Coin>(scene))
-        if (!coin->isPick)
+    for (const auto& ref : coins_)
+        if (game::Coin* coin = ref.Get();
+            coin && !coin->isPick && coin->gameObject()->activeInHierarchy())
             v.coins.push_back({engine::Ref<engine::GameObject>(coin->gameObject()), coin->name(),
                                coin->transform().position()});
-    if (auto exits = InScene<game::FinishDoor>(scene); !exits.empty()) {
-        v.exit = ReadExit(*exits.front());
-        v.hasExit = true;
-    }
+    for (const auto& ref : exits_)
+        if (game::FinishDoor* exit = ref.Get()) {
+            v.exit = ReadExit(*exit);
+            v.hasExit = true;
+            break;
+        }
     for (const auto& ref : gs->Rooms)
         if (game::Room* room = ref.Get()) v.rooms.push_back({room->name(), room->TargetPos()});
-    for (game::Monster* m : InScene<game::Monster>(scene)) {
+    for (const auto& ref : monsters_) {
+        game::Monster* m = ref.Get();
+        if (!m || !m->gameObject()->activeInHierarchy()) continue;
         MonsterView mv;
-        mv.monster = engine::Ref<game::Monster>(m);
+        mv.monster = ref;
         mv.name = m->name();
         mv.type = m->Type;
         mv.state = m->State();
@@ -147,9 +165,11 @@ LevelView ReadLevel() {
         mv.speed = m->walkSpeed;
         v.monsters.push_back(mv);
     }
-    for (game::BlockItem* b : InScene<game::BlockItem>(scene))
-        v.crates.push_back({engine::Ref<game::BlockItem>(b), b->name(), b->transform().position()});
-    for (game::Door* d : InScene<game::Door>(scene)) v.doors.push_back(ReadDoor(*d));
+    for (const auto& ref : crates_)
+        if (game::BlockItem* b = ref.Get())
+            v.crates.push_back({ref, b->name(), b->transform().position()});
+    for (const auto& ref : doors_)
+        if (game::Door* d = ref.Get()) v.doors.push_back(ReadDoor(*d));
     v.valid = true;
     return v;
 }

@@ -25,6 +25,8 @@ class Scene;
 
 namespace game {
 class BlockItem;
+class Coin;
+class Key;
 class Door;
 class DoorCollider;
 class FinishDoor;
@@ -116,8 +118,25 @@ struct LevelView {
     std::string RoomAt(const engine::Vec3& point) const;
 };
 
-// Reads the level of GameScript::Instance. `valid` is false between levels,
-// before the controller's first frame, and when the player or Zorelle is missing.
-LevelView ReadLevel();
+// Reads the level of GameScript::Instance. It finds the level's pieces (key,
+// coins, exit, monsters, crates, doors) once per level, as safe references,
+// so a read costs no walk over the scene.
+class LevelReader {
+  public:
+    // `valid` is false between levels, before the controller's first frame and
+    // when the player or Zorelle is missing.
+    LevelView Read();
+
+  private:
+    void Index(game::GameScript& level);
+
+    engine::Ref<game::GameScript> level_;
+    std::vector<engine::Ref<game::Key>> keys_;
+    std::vector<engine::Ref<game::Coin>> coins_;
+    std::vector<engine::Ref<game::FinishDoor>> exits_;
+    std::vector<engine::Ref<game::Monster>> monsters_;
+    std::vector<engine::Ref<game::BlockItem>> crates_;
+    std::vector<engine::Ref<game::Door>> doors_;
+};
 
 }  // namespace playbot

@@ -288,7 +288,7 @@ void PlayBot::Tick() {
         Abort("the level went away while " + lastActivity_);
         return;
     }
-    const LevelView view = ReadLevel();
+    const LevelView view = reader_.Read();
     if (view.valid && view.zorelleCaught && catchCause_.empty()) {
         for (const MonsterView& m : view.monsters)
             if (m.state == game::MonsterState::Attack)

@@ -20,6 +20,7 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "tools/playbot/bot_report.h"
+#include "tools/playbot/level_view.h"
 #include "tools/playbot/pilot.h"
 
 namespace engine {
@@ -85,6 +86,7 @@ class PlayBot {
     std::string LossCause() const;
 
     BotSettings s_;
+    LevelReader reader_;
     Pilot pilot_;
     Stage stage_ = Stage::WaitLevel;
     int systemId_ = 0;
