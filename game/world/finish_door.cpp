@@ -1,5 +1,7 @@
 #include "game/world/finish_door.h"
 
+#include "game/effects/effects_manager.h"
+
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/physics/collider.h"
@@ -82,6 +84,8 @@ void FinishDoor::OnTriggerEnter(engine::Collider& other) {
     FrameCompanionWin();
     companion->MoveToFinish(FinishPoint.Get());
     if (level) level->WinGame();
+    // The burst marks the exit the moment she reaches it.
+    EffectsManager::RaisePlay(EffectsManager::EffectType::FinEffect, transform().position());
     engine::Log::Info("Finish!");
 }
 
