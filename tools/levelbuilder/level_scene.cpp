@@ -158,6 +158,7 @@ class SceneBuilder {
         objects.push_back({{"name", "GameScript"},
                            {"components", Json::array({{{"type", "GameScript"},
                                                         {"UI", Ref("HUD")},
+                                                        {"monsterRoom", Ref("MonsterRoom")},
                                                         {"zorelle", Ref("Zorelle")},
                                                         {"gameCamera", Ref("GameCamera")}}})}});
         objects.push_back(LightObject());
@@ -199,7 +200,8 @@ class SceneBuilder {
                 objects.push_back(t);
             }
         objects.push_back(CameraObject(*player));
-        objects.push_back({{"name", "HUD"}, {"template", "GameUI"}});
+        objects.push_back(ShowcaseObject());
+        objects.push_back(InterfaceObject());
     }
 
     Json Instance(const std::string& name, const std::string& tmpl, const Vec3& pos,
@@ -215,6 +217,29 @@ class SceneBuilder {
                 {"template", "GameCamera"},
                 {"position", V(ObjectPos(player, 0) + Vec3{0, 13, -8.5f})},
                 {"components", Json::array({{{"type", "GameCamera"}, {"target", Ref("Player")}}})}};
+    }
+
+    // The monster showcase stands far below and beside the labyrinth, out of
+    // every play camera's view.
+    Json ShowcaseObject() const {
+        return {{"name", "MonsterRoom"},
+                {"template", "MonsterRoom"},
+                {"position", V(-3 * S_, -40, -3 * S_)}};
+    }
+
+    // The level's interface, its scream overlay showing what the showcase's
+    // camera draws.
+    static Json InterfaceObject() {
+        return {
+            {"name", "HUD"},
+            {"template", "GameUI"},
+            {"overrides",
+             {{"Canvas/ScreamUI",
+               {{"components", Json::array({{{"type", "ScreamUI"},
+                                             {"container", Ref("HUD/Canvas/ScreamUI")}}})}}},
+              {"Canvas/ScreamUI/View",
+               {{"components", Json::array({{{"type", "RawImage"},
+                                             {"sourceCamera", Ref("MonsterRoom/Camera")}}})}}}}}};
     }
 
     Json LightObject() const {
@@ -375,27 +400,61 @@ class SceneBuilder {
         const Vec3 mid = inv * (along * (width / 2) + Vec3{0, height / 2 + 0.02f, 0});
         const Vec3 size =
             glm::abs(inv * Vec3{vertical ? 0.08f : width, height, vertical ? width : 0.08f});
+        const std::string name =
+            exit ? std::string("Door_Exit") : fmt::format("Door_{}_{}_{}", c, r, SideName(s));
+        Json leafComponents =
+            Json::array({{{"type", "RigidBody"}, {"mass", 8}, {"angularDrag", 1.0}},
+                         {{"type", "HingeJoint"},
+                          {"axis", V(1, 0, 0)},
+                          {"useLimits", true},
+                          {"limitMin", -100},
+                          {"limitMax", 100},
+                          {"useSpring", true},
+                          {"spring", 25},
+                          {"damper", 6}},
+                         {{"type", "BoxCollider"}, {"center", V(mid)}, {"size", V(size)}}});
+        Json children = Json::array();
+        if (!exit) {
+            // A crate in either volume jams the door; the jammed leaf cuts the
+            // doorway out of the nav mesh (its obstacle is off until then).
+            const std::string path = "Doors/" + name;
+            leafComponents.push_back({{"type", "NavMeshObstacle"},
+                                      {"enabled", false},
+                                      {"center", V(mid)},
+                                      {"size", V(size)}});
+            leafComponents.push_back({{"type", "Door"},
+                                      {"doorCollider1", Ref(path + "/Volume_1")},
+                                      {"doorCollider2", Ref(path + "/Volume_2")}});
+            // Volume 1 lies in the room that builds the door, volume 2 in its neighbour.
+            const Vec3 inward = -glm::normalize(SideOffset(s));
+            const Vec3 middle =
+                along * (D::doorWidth / 2 - 0.05f) + Vec3{0, D::volumeHeight / 2, 0};
+            const Vec3 volumeSize =
+                glm::abs(inv * (along * D::volumeWidth + inward * D::volumeDepth +
+                                Vec3{0, D::volumeHeight, 0}));
+            const float away = D::wallThickness / 2 + D::volumeDepth / 2;
+            for (int k : {1, 2}) {
+                const Vec3 at = middle + inward * (k == 1 ? away : -away);
+                children.push_back({{"name", fmt::format("Volume_{}", k)},
+                                    {"layer", "Trigger"},
+                                    {"position", V(inv * at)},
+                                    {"components", Json::array({{{"type", "BoxCollider"},
+                                                                 {"isTrigger", true},
+                                                                 {"size", V(volumeSize)}},
+                                                                {{"type", "DoorCollider"}}})}});
+            }
+        }
         Json leaf = {
             {"name", "Leaf"},
             {"layer", "Block"},
-            {"components",
-             Json::array({{{"type", "RigidBody"}, {"mass", 8}, {"angularDrag", 1.0}},
-                          {{"type", "HingeJoint"},
-                           {"axis", V(1, 0, 0)},
-                           {"useLimits", true},
-                           {"limitMin", -100},
-                           {"limitMax", 100},
-                           {"useSpring", true},
-                           {"spring", 25},
-                           {"damper", 6}},
-                          {{"type", "BoxCollider"}, {"center", V(mid)}, {"size", V(size)}}})},
+            {"components", leafComponents},
             {"children", Json::array({Box("Panel", V(mid), V(size), exit ? kExitColor : "#c9a46b",
                                           nullptr, false)})}};
-        doors_.push_back({{"name", exit ? std::string("Door_Exit")
-                                        : fmt::format("Door_{}_{}_{}", c, r, SideName(s))},
+        children.insert(children.begin(), leaf);
+        doors_.push_back({{"name", name},
                           {"position", V(hingePos)},
                           {"rotation", V(euler)},
-                          {"children", Json::array({leaf})}});
+                          {"children", children}});
         if (exit) BuildExit(c, r, s);
     }
 
@@ -494,6 +553,7 @@ class SceneBuilder {
                                  V(1.2, 1.2, 1.2), kCrateColor, "Block", true);
                 const Json body = {{"type", "RigidBody"}, {"mass", 20}, {"drag", 1.0}};
                 crate["components"].insert(crate["components"].begin(), body);
+                crate["components"].push_back({{"type", "BlockItem"}});
                 items.push_back(crate);
             }
         }

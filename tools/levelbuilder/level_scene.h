@@ -4,11 +4,15 @@
 // BuildLevel), the labyrinth with its rooms (trigger volume, Room component,
 // floor on "Ground", four Wall components whose geometry sits on "Block" with
 // static box colliders, merged per room by StaticGeometry), swinging doors on
-// hinges, door frames and dead ends, the exit door with its trigger and finish
-// point, the key, coins and crates, the navigation surface, a light, and
-// instances of the templates the other subsystems provide:
+// hinges (each swinging door with its Door, the two DoorCollider volumes either
+// side and a carving NavMeshObstacle that is off until the door is jammed),
+// door frames and dead ends, the exit door with its trigger and finish point,
+// the key, coins and crates (BlockItem bodies), the navigation surface, a
+// light, and instances of the templates the other subsystems provide:
 //   Player, Zorelle, GameCamera, GameUI (the level's interface with the
-//   joystick), Monster_M_1 .. Monster_M_5, TutorTrigger.
+//   joystick; its scream overlay shows the showcase camera's picture),
+//   Monster_M_1 .. Monster_M_5, MonsterRoom (the monster showcase, far below
+//   the labyrinth), TutorTrigger.
 // A hub map gives a lit stage with the player, the camera and the hub's
 // interface (template HubUI) under a HubScript.
 //
@@ -35,6 +39,10 @@ struct BuildDims {
     static constexpr float wallThickness = 0.3f;
     static constexpr float doorWidth = 2.4f;   // the gap in a wall with a door frame
     static constexpr float doorHeight = 2.4f;  // below wall_height (at least 2.5)
+    // Each swinging door's two jam volumes, one either side of the wall.
+    static constexpr float volumeWidth = 2.3f;  // along the wall
+    static constexpr float volumeDepth = 1.6f;  // away from the wall's face
+    static constexpr float volumeHeight = 2.4f;
 };
 
 // The scene as JSON in the scene file format (engine/serial/scene_file.h).

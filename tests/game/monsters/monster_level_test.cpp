@@ -22,8 +22,10 @@
 #include "engine/store/memory_preference_store.h"
 #include "engine/store/player_prefs.h"
 #include "engine/ui/button.h"
+#include "engine/ui/raw_image.h"
 #include "game/analytics/analytics_services.h"
 #include "game/characters/monster.h"
+#include "game/characters/monster_room.h"
 #include "game/characters/zorelle.h"
 #include "game/save/sdata.h"
 #include "game/shell/game_boot.h"
@@ -32,6 +34,9 @@
 #include "game/shell/scene_loader.h"
 #include "game/ui/lose_ui.h"
 #include "game/ui/scream_overlay.h"
+#include "game/world/block_item.h"
+#include "game/world/door.h"
+#include "game/world/door_collider.h"
 #include "game/world/game_script.h"
 #include "tests/game/monsters/monster_world.h"
 #include "tests/harness/recording_analytics.h"
@@ -173,6 +178,70 @@ TEST_F(ChaseUnderTheShell, MonsterCatchesZorelleAndTheLoseButtonReplaysTheLevel)
     EXPECT_FALSE(game::GameScript::Instance->zorelle->IsCatch);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
 }
+
+// The committed levels under the shell: their monsters, doors, crates, showcase
+// and overlay are wired, and a few seconds of play log no error.
+class CommittedThreats : public ChaseUnderTheShell,
+                         public ::testing::WithParamInterface<std::pair<const char*, bool>> {
+  protected:
+    void SetUp() override {
+        ChaseUnderTheShell::SetUp();
+        SceneManager::ClearSources();
+        engine::serial::InstallContentScenes();
+        game::SceneLoader::SetFirstSceneOverride(GetParam().first);
+        rt = std::make_unique<engine::Runtime>();
+        ASSERT_TRUE(SceneManager::LoadScene("Shell"));
+    }
+};
+
+TEST_P(CommittedThreats, MonstersDoorsAndCratesAreWiredAndPlay) {
+    Run(0.5f);
+    ASSERT_NE(SceneManager::GetSceneByName(GetParam().first), nullptr);
+    game::GameScript* level = game::GameScript::Instance.Get();
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->monsterRoom);
+    EXPECT_EQ(level->monsterRoom->models.size(), 5u);
+    auto* overlay = level->UI->screamUI->GetComponent<game::ScreamUI>();
+    ASSERT_NE(overlay, nullptr);
+    auto* view = overlay->container->GetComponentInChildren<engine::ui::RawImage>(true);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->sourceCamera(), level->monsterRoom->monsterCamera->Camera());
+
+    const auto monsters = engine::FindObjectsOfType<game::Monster>();
+    ASSERT_GE(monsters.size(), 1u);
+    const auto doors = engine::FindObjectsOfType<game::Door>();
+    ASSERT_GE(doors.size(), 1u);
+    for (game::Door* d : doors) {
+        EXPECT_TRUE(d->doorCollider1 && d->doorCollider2) << d->name();
+        EXPECT_EQ(d->doorCollider1->door.Get(), d);
+        EXPECT_FALSE(d->IsLock);
+    }
+    const auto crates = engine::FindObjectsOfType<game::BlockItem>();
+    ASSERT_GE(crates.size(), 1u);
+    // Each crate stands beside a door, within a shove of its doorway.
+    for (game::BlockItem* crate : crates) {
+        float nearest = 1e9f;
+        for (game::Door* d : doors)
+            nearest = std::min(nearest, glm::distance(crate->transform().position(),
+                                                      d->doorCollider1->transform().position()));
+        EXPECT_LT(nearest, 4.0f);
+    }
+    const engine::Vec3 start = monsters[0]->transform().position();
+    Run(4.0f);
+    const float moved = glm::distance(monsters[0]->transform().position(), start);
+    if (GetParam().second)
+        EXPECT_GT(moved, 1.0f) << "the monster patrols";
+    else
+        EXPECT_LT(moved, 2.0f) << "the monster guards its room";
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+    for (const auto& e : log.Entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
+}
+
+// Level_1's monster patrols the labyrinth; Level_2's guards the key room.
+INSTANTIATE_TEST_SUITE_P(Levels, CommittedThreats,
+                         ::testing::Values(std::pair<const char*, bool>{"Level_1", true},
+                                           std::pair<const char*, bool>{"Level_2", false}),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 // Two rooms joined by one door: the monster chases on the far side of a door
 // that a crate on the pair's side jams.
