@@ -1,3 +1,4 @@
+#include "game/effects/effects_manager.h"
 #include "tests/game/monsters/monster_world.h"
 
 namespace montest {
@@ -31,6 +32,11 @@ class KickTest : public MonsterWorld {
 };
 
 TEST_F(KickTest, JammedDoorTakesTwoShakingKicksAndABreakingOneInFivePointSevenSeconds) {
+    std::vector<Vec3> hits;
+    using Effect = game::EffectsManager::EffectType;
+    game::EffectsManager::OnPlay().Add(this, [&](Effect e, Vec3 at, GameObject* parent) {
+        if (e == Effect::Hit && !parent) hits.push_back(at);
+    });
     UntilKicking();
     const MonsterState before = MonsterState::Idle;
     Run(0.72f);
@@ -51,6 +57,8 @@ TEST_F(KickTest, JammedDoorTakesTwoShakingKicksAndABreakingOneInFivePointSevenSe
     EXPECT_FALSE(monster->itAttackDoor);
     EXPECT_FALSE(monster->ItSeePlayer);
     EXPECT_EQ(Count(once, SoundType::hit_Door), 3);
+    ASSERT_EQ(hits.size(), 3u) << "a hit effect with every blow";
+    EXPECT_NEAR(hits[0].y, d.door->transform().position().y + 2, 1e-3f) << "2 m above the door";
     EXPECT_GT(std::abs(d.door->gameObject()->GetComponent<engine::HingeJoint>()->angle()), 10)
         << "the door swung open";
 }

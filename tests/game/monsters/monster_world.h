@@ -30,6 +30,7 @@
 #include "game/characters/player.h"
 #include "game/characters/skin_storage.h"
 #include "game/characters/zorelle.h"
+#include "game/effects/effects_manager.h"
 #include "game/save/sdata.h"
 #include "game/shell/game_boot.h"
 #include "game/shell/main_script.h"
@@ -92,6 +93,7 @@ class MonsterWorld : public ::testing::Test {
         game::SoundManager::PlaySomeSoundContinuous().RemoveAllOf(this);
         game::SoundManager::StopSomeSoundNow().RemoveAllOf(this);
         game::GameScript::OnFinishGame.RemoveAllOf(this);
+        game::EffectsManager::OnPlay().RemoveAllOf(this);
         game::MainScript::Instance.Reset();
         engine::PlayerPrefs::SetStore(nullptr);
         engine::Log::SetStderr(true);
