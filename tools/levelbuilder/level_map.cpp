@@ -255,6 +255,11 @@ class Parser {
                 o.stop = true;
             } else if (kind == ObjectKind::Tutor && f == "finish") {
                 o.finish = true;
+            } else if (kind == ObjectKind::Tutor && f.rfind("text=", 0) == 0) {
+                // The line's last flag: the words after it, joined by single spaces.
+                o.text = f.substr(5);
+                for (++i; i < w.size(); ++i) o.text += " " + w[i];
+                if (o.text.empty()) Error(n, "tutor's text= needs the line to show");
             } else {
                 Error(n, fmt::format("{} does not take '{}'", w[0], f));
             }

@@ -34,7 +34,8 @@
 //
 // Objects: player, zorelle (exactly one each), key (at most one), coin, crate
 // (a block item the player pushes), monster (flag kind=M_1..M_5, default M_1),
-// tutor (a tutorial trigger; flags stop and finish).
+// tutor (a tutorial trigger; flags stop and finish, and last on the line
+// text=WORDS..., the line its slow motion shows: "tutor 0 0 0 -3.5 stop text=Drag to run.").
 //
 // Checks, each reported with the line it concerns: unknown settings and
 // objects, malformed grid lines and edges, objects outside the grid or off
@@ -74,6 +75,7 @@ struct MapObject {
     std::string monsterKind = "M_1";  // monsters only
     bool stop = false;                // tutorial triggers only: slow motion
     bool finish = false;              // tutorial triggers only: finishes the tutorial
+    std::string text;  // tutorial triggers only: the line its slow motion shows; may be empty
     int line = 0;
 };
 

@@ -195,8 +195,10 @@ class SceneBuilder {
         for (const MapObject& o : m_.objects)
             if (o.kind == ObjectKind::Tutor) {
                 Json t = Instance(fmt::format("Tutor_{}", ++n), "TutorTrigger", ObjectPos(o, 0), 0);
-                t["components"] = Json::array(
-                    {{{"type", "TutorTrigger"}, {"StopTime", o.stop}, {"FinishTutor", o.finish}}});
+                Json trigger = {
+                    {"type", "TutorTrigger"}, {"StopTime", o.stop}, {"FinishTutor", o.finish}};
+                if (!o.text.empty()) trigger["text"] = o.text;
+                t["components"] = Json::array({trigger});
                 objects.push_back(t);
             }
         objects.push_back(CameraObject(*player));
