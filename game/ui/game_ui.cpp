@@ -11,6 +11,8 @@
 #include "engine/ui/text.h"
 #include "game/save/sdata.h"
 #include "game/shell/main_script.h"
+#include "game/shell/main_ui.h"
+#include "game/ui/hold_to_move.h"
 #include "game/ui/mini_map_ui.h"
 #include "game/ui/other_items_ui.h"
 
@@ -77,6 +79,9 @@ void GameUI::Awake() {
 
 void GameUI::TapToPlay() {
     if (Container) Container->SetActive(false);
+    // The hint shows a player who has not moved yet how to steer.
+    MainUI* shellUI = MainScript::Instance ? MainScript::Instance->UI.Get() : nullptr;
+    if (HoldToMove* hint = shellUI ? shellUI->holdToMove.Get() : nullptr) hint->StartTutor();
 }
 
 void GameUI::PlayFlashScreen() {

@@ -8,11 +8,13 @@
 #include "game/characters/monster_room.h"
 #include "game/characters/player.h"
 #include "game/characters/zorelle.h"
+#include "game/fog/fog_of_war_manager.h"
 #include "game/save/sdata.h"
 #include "game/shell/main_script.h"
 #include "game/shell/main_ui.h"
 #include "game/ui/game_panel_ui.h"
 #include "game/ui/game_ui.h"
+#include "game/ui/hold_to_move.h"
 #include "game/ui/joystick.h"
 #include "game/ui/lose_ui.h"
 #include "game/ui/mini_map_ui.h"
@@ -80,10 +82,10 @@ void GameScript::LoseGame() {
 
 void GameScript::EndLevel(bool win) {
     MainUI* shellUI = ShellUI();
-    // The hold-to-move hint is ended here once it exists (MainUI::holdToMove);
-    // likewise the fog manager's object is switched off once levels have one.
+    if (HoldToMove* hint = shellUI ? shellUI->holdToMove.Get() : nullptr) hint->EndTutor();
     OtherItemsUI* items = UI ? UI->otherItemsUI.Get() : nullptr;
     if (items) items->HideObtainCoin();
+    if (FogOfWarManager* fog = FogOfWarManager::INSTANCE.Get()) fog->gameObject()->SetActive(false);
     if (OnFinishGame.HasSubscribers()) OnFinishGame.Invoke();
     if (Joystick* stick = Joystick::Instance.Get()) {
         stick->SetEnabled(false);
