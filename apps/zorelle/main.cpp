@@ -3,6 +3,7 @@
 // standard output as one JSON line when the run ends.
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<playbot::PlayBot> bot;
     playbot::BotSettings botSettings;
     botSettings.seed = parsed.seed;
+    if (const char* trace = std::getenv("ZR_BOT_TRACE")) botSettings.traceSeconds = std::strtof(trace, nullptr);
     // Without --frames the bot's run lasts until its attempt ends (or times out).
     if (parsed.bot && parsed.frames < 0) parsed.frames = playbot::FramesFor(botSettings, parsed.dt);
 

@@ -6,6 +6,7 @@
 #include "engine/physics/collider.h"
 #include "game/characters/agent.h"
 #include "game/characters/monster.h"
+#include "game/characters/monster_player_checker.h"
 #include "game/characters/player.h"
 #include "game/characters/zorelle.h"
 #include "game/world/block_item.h"
@@ -82,6 +83,22 @@ DoorView ReadDoor(game::Door& door) {
     return d;
 }
 
+// The sensing volume as authored on the monster (its PlayerChecker's box);
+// without one, the box the monster templates give it.
+void ReadSense(const game::Monster& m, MonsterView& mv) {
+    mv.senseRight = Flat(m.transform().right());
+    mv.senseForward = mv.forward;
+    mv.senseCenter = mv.position + mv.forward * 4.0f;
+    auto* checker = m.gameObject()->GetComponentInChildren<game::PlayerChecker>();
+    auto* box = checker ? checker->gameObject()->GetComponent<engine::BoxCollider>() : nullptr;
+    if (!box) return;
+    const engine::Transform& t = checker->transform();
+    mv.senseCenter = t.TransformPoint(box->center());
+    mv.senseRight = Flat(t.right());
+    mv.senseForward = Flat(t.forward());
+    const Vec3 size = box->size() * t.lossyScale();
+    mv.senseHalf = {std::abs(size.x) / 2, std::abs(size.z) / 2};
+}
 }  // namespace
 
 bool MonsterView::Hunting() const {
@@ -129,6 +146,9 @@ LevelView LevelReader::Read() {
     v.zorelle = zorelle->transform().position();
     v.zorelleCaught = zorelle->IsCatch;
     v.zorelleMoving = zorelle->_agent && zorelle->_agent->moveType != game::MoveType::None;
+    if (v.zorelleMoving)
+        if (engine::NavMeshAgent* nav = zorelle->_agent->_agent.Get(); nav && nav->hasPath())
+            v.zorelleTarget = nav->destination();
     v.levelHasKey = static_cast<bool>(gs->key) || player->isHaveKey;
     v.haveKey = player->isHaveKey || !v.levelHasKey;
     v.coinsInLevel = gs->AllCoinsInLevel;
@@ -163,6 +183,9 @@ LevelView LevelReader::Read() {
         mv.forward = Flat(m->transform().forward());
         mv.room = m->CurrentRoom ? m->CurrentRoom->name() : std::string();
         mv.speed = m->walkSpeed;
+        mv.catchDistance = m->distCatch;
+        if (mv.state == game::MonsterState::Patrule) mv.destination = m->patruleTarget;
+        ReadSense(*m, mv);
         v.monsters.push_back(mv);
     }
     for (const auto& ref : crates_)

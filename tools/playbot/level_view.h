@@ -9,6 +9,7 @@
 // Positions are world space on the floor plane's height as the objects have
 // them (metres); directions are unit vectors on the ground plane (y = 0).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,20 @@ struct MonsterView {
     game::MonsterState state = game::MonsterState::Idle;
     engine::Vec3 position{0, 0, 0};
     engine::Vec3 forward{0, 0, 1};
-    std::string room;  // the room it entered last; empty when none
-    float speed = 5;   // [Units: m/s] its pace
+    std::string room;         // the room it entered last; empty when none
+    float speed = 5;          // [Units: m/s] its pace
+    float catchDistance = 4;  // [Units: m] Zorelle nearer than this (and in sight) is caught
+    // Where it walks while patrolling (its patrol room); nullopt otherwise.
+    std::optional<engine::Vec3> destination;
+    // The box it senses the player and Zorelle in: its centre, its axes on the
+    // ground plane and its half extents across and ahead [Units: m].
+    engine::Vec3 senseCenter{0, 0, 4};
+    engine::Vec3 senseRight{1, 0, 0};
+    engine::Vec3 senseForward{0, 0, 1};
+    engine::Vec2 senseHalf{4, 4.5f};
+    // [Units: m] added to the all-round radius a watcher keeps (the bot's own
+    // caution for a monster whose next move it cannot tell).
+    float closeBoost = 0;
     // Screaming at the pair or pursuing Zorelle.
     bool Hunting() const;
 };
@@ -98,7 +111,9 @@ struct LevelView {
     engine::Vec3 zorelle{0, 0, 0};
     bool zorelleCaught = false;  // a monster holds her
     bool zorelleMoving = false;  // her mover walks or runs
-    bool haveKey = false;        // the player holds the key (or the level has none)
+    // Where her move under way ends (her nav agent's destination); nullopt while she stands.
+    std::optional<engine::Vec3> zorelleTarget;
+    bool haveKey = false;  // the player holds the key (or the level has none)
 
     bool levelHasKey = false;
     std::vector<PickupView> key;  // the key while it lies in the level (0 or 1 entries)

@@ -4,9 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+#include "game/characters/zorelle.h"
 #include "game/world/block_item.h"
 #include "game/world/door.h"
 #include "game/world/finish_door.h"
+#include "tools/playbot/monster_sight.h"
+#include "tools/playbot/pursuit.h"
 
 namespace playbot {
 
@@ -107,7 +111,7 @@ bool Pilot::KeepZorelleClose(const LevelView& v, float now, Vec2& stick) {
     return false;
 }
 
-const PickupView* Pilot::NextPickup(const LevelView& v, float now) {
+const PickupView* Pilot::NextPickup(const LevelView& v) {
     std::vector<const PickupView*> all;
     for (const PickupView& k : v.key) all.push_back(&k);
     for (const PickupView& c : v.coins) all.push_back(&c);
@@ -123,7 +127,6 @@ const PickupView* Pilot::NextPickup(const LevelView& v, float now) {
         tour_.clear();
         for (int i : PlanTour(v.player, points, finish)) tour_.push_back(all[i]->object);
         tourPickups_ = all.size();
-        tourTime_ = now;
     }
     for (const auto& ref : tour_)
         for (const PickupView* p : all)
@@ -132,10 +135,11 @@ const PickupView* Pilot::NextPickup(const LevelView& v, float now) {
 }
 
 Vec2 Pilot::Collect(const LevelView& v, float now) {
-    const PickupView* next = NextPickup(v, now);
+    const PickupView* next = NextPickup(v);
     if (!next) return LeadToExit(v, now);
     Vec2 stick;
     if (KeepZorelleClose(v, now, stick)) return stick;
+    if (Sneak(v, now, next->position, stick)) return stick;
     const bool isKey = !v.key.empty() && v.key.front().object == next->object;
     stick = SteerTo(next->position, s_.pickupReach, v.player, now,
                     (isKey ? "key " : "coin ") + next->name);
@@ -154,24 +158,26 @@ Vec2 Pilot::Collect(const LevelView& v, float now) {
     return stick;
 }
 
-Vec2 Pilot::LeadToExit(const LevelView& v, float now) {
-    if (!v.hasExit) {
-        activity_ = "looking for an exit (the level has none)";
-        return {0, 0};
-    }
-    if (v.exit.locked && !v.haveKey) {
-        activity_ = "at a locked exit without the key";
-    }
-    const bool hunted = !v.Hunters().empty();
-    Vec2 stick;
-    if (!hunted && KeepZorelleClose(v, now, stick)) return stick;
-
+Vec3 Pilot::ExitStand(const LevelView& v) const {
     // The player stands in the porch beyond the doorway: Zorelle's follow move
     // ends within 3 m of the player, which is inside the exit's volume.
     const Vec3 door = v.exit.door ? v.exit.door->transform().position() : v.exit.finishPoint;
     const float beyond = s_.exitBeyond + 0.6f * static_cast<float>(exitNudges_ % 3);
     Vec3 stand = door - v.exit.inward * beyond;
     if (const auto snapped = SnapToMesh(stand, 1.0f)) stand = *snapped;
+    return stand;
+}
+
+Vec2 Pilot::LeadToExit(const LevelView& v, float now) {
+    if (!v.hasExit) {
+        activity_ = "looking for an exit (the level has none)";
+        return {0, 0};
+    }
+    const bool hunted = !v.Hunters().empty();
+    const Vec3 stand = ExitStand(v);
+    Vec2 stick;
+    if (!hunted && KeepZorelleClose(v, now, stick)) return stick;
+    if (!hunted && Sneak(v, now, stand, stick)) return stick;
     stick = SteerTo(stand, 0.35f, v.player, now,
                     v.exit.locked ? "at the locked exit" : "leading Zorelle into the exit");
     if (steer_.Arrived() && !v.zorelleMoving) {
@@ -188,10 +194,206 @@ Vec2 Pilot::LeadToExit(const LevelView& v, float now) {
     return stick;
 }
 
-bool Pilot::RouteIsSafe(const LevelView& v, const Route& r) const {
-    for (const MonsterView* h : v.Hunters())
-        if (DistanceToPolyline(h->position, r.corners) < s_.dangerRadius) return false;
+void Pilot::WatchPatrols(const LevelView& v) {
+    poses_.clear();
+    keep_.clear();
+    for (const MonsterView& m : v.monsters) {
+        if (m.Hunting()) continue;
+        keep_.push_back({m, m.position, s_.patrolBuffer});
+        if (m.destination) keep_.push_back({m, *m.destination, s_.destinationBuffer});
+        MonsterView here = m;
+        // Standing between patrol rooms it may set off any way.
+        if (!m.destination) here.closeBoost = s_.idleRadius - SightSettings{}.closeRadius;
+        poses_.push_back(here);
+        if (!m.destination || FlatDistance(m.position, v.player) > s_.watchRange) continue;
+        // Where it will be on its way to its patrol room, facing along the way.
+        const auto way = FindRoute(m.position, *m.destination);
+        if (!way) continue;
+        const Vec3 offset = m.senseCenter - m.position;
+        const float ahead = glm::dot(offset, m.senseForward);
+        float walked = 0, next = s_.poseSpacing;
+        for (size_t i = 1; i < way->corners.size() && next <= s_.poseAhead; ++i) {
+            const Vec3 a = way->corners[i - 1], b = way->corners[i];
+            const float len = glm::distance(a, b);
+            const Vec3 dir = FlatUnit(b - a);
+            while (next <= walked + len && next <= s_.poseAhead) {
+                MonsterView there = m;
+                there.position = a + (b - a) * ((next - walked) / std::max(len, 1e-4f));
+                there.position.y = m.position.y;
+                there.forward = there.senseForward = dir;
+                there.senseRight = Vec3(dir.z, 0, -dir.x);
+                there.senseCenter = there.position + dir * ahead;
+                poses_.push_back(there);
+                next += s_.poseSpacing;
+            }
+            walked += len;
+        }
+    }
+}
+
+const MonsterView* Pilot::Exposed(const Vec3& point, float margin) const {
+    for (const MonsterView& m : poses_) {
+        SightSettings sight;
+        sight.closeRadius += m.closeBoost;
+        if (MightNotice(m, point, margin, sight)) return &m;
+    }
+    // Too near by the way it walks, whatever it faces: it may turn any moment.
+    for (const Keep& k : keep_)
+        if (FlatDistance(k.from, point) < k.distance + margin &&
+            RouteLength(k.from, point) < k.distance + margin)
+            return &k.monster;
+    return nullptr;
+}
+
+std::optional<Vec3> Pilot::HidingSpot(const LevelView& v) const {
+    const float margin = s_.sneakMargin + 1.0f;
+    // How far each patrol has to walk to the player now: a hiding spot is no nearer to it.
+    std::vector<std::pair<Vec3, float>> reach;
+    for (const MonsterView& m : v.monsters)
+        if (!m.Hunting()) reach.push_back({m.position, RouteLength(m.position, v.player)});
+    auto hidden = [&](const Vec3& p) {
+        if (Exposed(p, margin)) return false;
+        for (const auto& [at, length] : reach)
+            if (std::isfinite(length) && RouteLength(at, p) < length + 2.0f) return false;
+        return true;
+    };
+    std::optional<Vec3> best;
+    float bestLength = kInf;
+    for (const float radius : {3.0f, 5.5f, 8.0f, 11.0f, 15.0f}) {
+        for (int i = 0; i < 16; ++i) {
+            const float a = static_cast<float>(i) * 6.2831853f / 16.0f;
+            const auto p = SnapToMesh(v.player + Vec3(std::cos(a), 0, std::sin(a)) * radius, 1.0f);
+            if (!p) continue;
+            const auto way = FindRoute(v.player, *p);
+            if (!way || !way->complete || way->length > radius * 2.0f + 3.0f ||
+                way->length >= bestLength || !hidden(*p))
+                continue;
+            // Zorelle stops about 3 m short of the player, on the side she comes from.
+            if (!hidden(*p + FlatUnit(v.zorelle - *p) * 3.0f)) continue;
+            // The way there keeps out of sight too.
+            bool clear = true;
+            for (size_t k = 1; k < way->corners.size() && clear; ++k)
+                for (float t = 0.25f; t < 1.0f && clear; t += 0.25f)
+                    clear =
+                        !Exposed(glm::mix(way->corners[k - 1], way->corners[k], t), s_.sneakMargin);
+            if (!clear) continue;
+            best = p;
+            bestLength = way->length;
+        }
+        if (best) break;
+    }
+    if (best) return best;
+    // Nowhere out of sight near: as far from the patrols as the way allows,
+    // behind a wall if possible.
+    float bestScore = -kInf;
+    for (const float radius : {4.0f, 8.0f, 12.0f}) {
+        for (int i = 0; i < 16; ++i) {
+            const float a = static_cast<float>(i) * 6.2831853f / 16.0f;
+            const auto p = SnapToMesh(v.player + Vec3(std::cos(a), 0, std::sin(a)) * radius, 1.0f);
+            if (!p) continue;
+            const float length = RouteLength(v.player, *p);
+            if (length > radius * 2.0f + 3.0f) continue;
+            float score = kInf;
+            for (const MonsterView& m : v.monsters) {
+                if (m.Hunting()) continue;
+                float d = RouteLength(m.position, *p);
+                if (!std::isfinite(d)) continue;
+                if (LineOfSight(m, *p)) d -= 6.0f;
+                score = std::min(score, d);
+            }
+            if (score > bestScore) {
+                bestScore = score;
+                best = p;
+            }
+        }
+    }
+    return best;
+}
+
+bool Pilot::Sneak(const LevelView& v, float now, const Vec3& goal, Vec2& stick) {
+    if (poses_.empty()) {
+        holding_ = false;
+        return false;
+    }
+    const MonsterView* watcher = Exposed(v.player, s_.sneakMargin);
+    if (!watcher) watcher = Exposed(v.zorelle, s_.sneakMargin);
+    // Waiting or hiding for long, the patrol is not going away: go on and risk it.
+    if (holdSince_ >= 0 && now - holdSince_ > s_.maxHold) {
+        if (holdSince_ > 0 && now - holdSince_ > s_.maxHold + s_.dareSeconds) holdSince_ = -1;
+        holding_ = false;
+        hideSpot_.reset();
+        return false;
+    }
+    if (watcher) {
+        if (!hideSpot_ || now - hideTime_ >= 0.5f) {
+            // A spot chosen stays the spot while it hides the pair.
+            const bool keep = hideSpot_ && !Exposed(*hideSpot_, s_.sneakMargin + 1.0f);
+            if (!keep) hideSpot_ = HidingSpot(v);
+            hideTime_ = now;
+        }
+        if (hideSpot_) {
+            holding_ = true;
+            clearSince_ = -1;
+            if (holdSince_ < 0) holdSince_ = now;
+            stick = SteerTo(*hideSpot_, 0.5f, v.player, now,
+                            fmt::format("keeping out of {}'s sight", watcher->name));
+            return true;
+        }
+        // Nowhere out of its sight: carry on and hope.
+        return false;
+    }
+    hideSpot_.reset();
+    steer_.SetGoal(goal, s_.pickupReach);
+    // Once waiting, the way must be clear by more before going on, for a moment.
+    const float margin = s_.sneakMargin + (holding_ ? 1.0f : 0.0f);
+    for (const Vec3& p : steer_.Ahead(v.player, s_.lookAhead))
+        if ((watcher = Exposed(p, margin))) break;
+
+    if (!watcher && holding_) {
+        if (clearSince_ < 0) clearSince_ = now;
+        if (now - clearSince_ >= 0.4f) holding_ = false;
+    }
+    if (watcher) {
+        holding_ = true;
+        clearSince_ = -1;
+    }
+    if (!holding_) {
+        holdSince_ = -1;
+        return false;
+    }
+    if (holdSince_ < 0) holdSince_ = now;
+    activity_ = watcher ? fmt::format("waiting for {} to pass", watcher->name)
+                        : std::string("waiting: the way is clear");
+    if (watcher) waitingFor_ = watcher->name;
+    stick = {0, 0};
     return true;
+}
+
+float Pilot::ScreamLeft(const MonsterView& m) const {
+    if (m.state != game::MonsterState::Scream) return 0;
+    // Counted a second short: the pursuit starts at full pace.
+    for (const auto& [name, since] : screamSince_)
+        if (name == m.name) return std::max(0.0f, s_.screamSeconds - 1.0f - (lastNow_ - since));
+    return s_.screamSeconds - 1.0f;
+}
+
+float Pilot::HerClearance(const LevelView& v, const std::vector<Vec3>& playerWay) const {
+    std::vector<Chaser> chasers;
+    for (const MonsterView* h : v.Hunters())
+        chasers.push_back({h->position, h->speed, h->catchDistance, ScreamLeft(*h)});
+    // She walks to where the player stands and then after the player; she
+    // sets out once the player is 3 m away from her.
+    std::vector<Vec3> her{v.zorelle};
+    // The move she is on is finished first.
+    if (v.zorelleTarget &&
+        FlatDistance(*v.zorelleTarget, v.zorelle) > game::Zorelle::kFollowDistance)
+        her.push_back(*v.zorelleTarget);
+    her.insert(her.end(), playerWay.begin(), playerWay.end());
+    const float gap = FlatDistance(v.player, v.zorelle);
+    const float delay = std::max(0.0f, game::Zorelle::kFollowDistance - gap) / kPlayerSpeed;
+    PursuitSettings ps;
+    ps.zorelleSpeed = s_.zorelleSpeed;
+    return PursuitClearance(her, chasers, ps, delay);
 }
 
 bool Pilot::PlanJam(const LevelView& v, const MonsterView& hunter) {
@@ -257,6 +459,77 @@ Vec2 Pilot::Jam(const LevelView& v, float now) {
     return Vec2(aim.x, aim.z) * 0.6f;
 }
 
+void Pilot::PlanEscape(const LevelView& v, float now) {
+    escapeTime_ = now;
+    // The way out the hunt asks for: the exit with the key, else the key.
+    const bool toExit = v.haveKey && v.hasExit;
+    std::optional<Vec3> goal;
+    if (toExit)
+        goal = ExitStand(v);
+    else if (!v.key.empty())
+        goal = v.key.front().position;
+    const float needed = toExit ? s_.exitClearance : s_.safeClearance;
+
+    std::vector<Escape> options;
+    auto consider = [&](Escape e, std::vector<Vec3> way) {
+        if (way.empty()) return;
+        e.clearance = HerClearance(v, way);
+        options.push_back(std::move(e));
+    };
+    if (goal) {
+        if (const auto r = FindRoute(v.player, *goal); r && r->complete)
+            consider({*goal, std::nullopt, true, toExit, 0}, r->corners);
+        for (const RoomView& room : v.rooms) {
+            if (FlatDistance(room.target, v.player) < 4.0f) continue;
+            const auto a = FindRoute(v.player, room.target);
+            const auto b = FindRoute(room.target, *goal);
+            if (!a || !a->complete || !b || !b->complete) continue;
+            std::vector<Vec3> way = a->corners;
+            way.insert(way.end(), b->corners.begin() + 1, b->corners.end());
+            consider({*goal, room.target, true, toExit, 0}, std::move(way));
+        }
+    }
+    for (const RoomView& room : v.rooms) {
+        if (FlatDistance(room.target, v.player) < 4.0f) continue;
+        bool left = false;
+        for (const Vec3& p : fleeLeft_) left |= FlatDistance(room.target, p) < 1.0f;
+        if (left) continue;
+        if (const auto r = FindRoute(v.player, room.target); r && r->complete)
+            consider({room.target, std::nullopt, false, false, 0}, r->corners);
+    }
+    // A way to the goal with room to spare first, the shortest such; else the
+    // way (to the goal or away) she keeps farthest from the hunters on.
+    auto score = [&](const Escape& e) {
+        const float c = std::min(e.clearance, 20.0f);
+        return (e.toGoal && e.clearance > needed ? 100.0f : 0.0f) + c - (e.via ? 1.0f : 0.0f);
+    };
+    const Escape* best = nullptr;
+    for (const Escape& e : options)
+        if (!best || score(e) > score(*best)) best = &e;
+    if (!best) return;
+    // The plan under way is kept unless a clearly better one turns up: a
+    // target changed every moment would leave Zorelle standing.
+    if (escape_) {
+        std::vector<Vec3> way;
+        const Vec3 first = escape_->via ? *escape_->via : escape_->target;
+        if (const auto a = FindRoute(v.player, first); a && a->complete) {
+            way = a->corners;
+            if (escape_->via)
+                if (const auto b = FindRoute(first, escape_->target); b && b->complete)
+                    way.insert(way.end(), b->corners.begin() + 1, b->corners.end());
+        }
+        if (!way.empty()) {
+            Escape current = *escape_;
+            current.clearance = HerClearance(v, way);
+            if (current.clearance > 0 && score(*best) < score(current) + 2.0f) {
+                escape_ = current;
+                return;
+            }
+        }
+    }
+    escape_ = *best;
+}
+
 Vec2 Pilot::Evade(const LevelView& v, float now) {
     const auto hunters = v.Hunters();
     if (jam_) return Jam(v, now);
@@ -267,43 +540,32 @@ Vec2 Pilot::Evade(const LevelView& v, float now) {
     for (const MonsterView* h : byThreat)
         if (PlanJam(v, *h)) return Jam(v, now);
 
-    // With the key the way out is the exit; without, the key, unless a hunter
-    // stands by the way to either.
-    if (v.haveKey && v.hasExit) {
-        const auto r = FindRoute(v.zorelle, v.exit.finishPoint);
-        if (r && RouteIsSafe(v, *r)) return LeadToExit(v, now);
-    } else if (!v.key.empty()) {
-        const auto r = FindRoute(v.zorelle, v.key.front().position);
-        if (r && RouteIsSafe(v, *r)) {
-            const Vec2 stick = SteerTo(v.key.front().position, s_.pickupReach, v.player, now,
-                                       "running for the key, hunted");
-            return stick;
-        }
+    // The key taken: the way out is the exit now.
+    if (escape_ && escape_->toGoal && escape_->toExit != (v.haveKey && v.hasExit)) escape_.reset();
+    if (escape_ && escape_->via && FlatDistance(v.player, *escape_->via) < 2.0f)
+        escape_->via.reset();
+    // A room reached while running away: on to the next, never back.
+    if (escape_ && !escape_->toGoal && FlatDistance(v.player, escape_->target) < 2.5f) {
+        fleeLeft_.push_back(escape_->target);
+        if (fleeLeft_.size() > 2) fleeLeft_.erase(fleeLeft_.begin());
+        escape_.reset();
     }
-
-    // Away: the room where the pair is farthest ahead of the hunters.
-    if (now - fleeTime_ >= 1.0f || !fleeTarget_) {
-        fleeTime_ = now;
-        float best = -kInf;
-        fleeTarget_.reset();
-        for (const RoomView& room : v.rooms) {
-            const float ours = RouteLength(v.zorelle, room.target);
-            if (!std::isfinite(ours)) continue;
-            float lead = kInf;
-            for (const MonsterView* h : hunters)
-                lead = std::min(lead, RouteLength(h->position, room.target) - ours);
-            if (lead > best) {
-                best = lead;
-                fleeTarget_ = room.target;
-            }
-        }
-    }
-    if (!fleeTarget_) {
+    if (!escape_ || now - escapeTime_ >= s_.replanSeconds) PlanEscape(v, now);
+    if (!escape_) {
         activity_ = "cornered";
         return {0, 0};
     }
-    // Far enough ahead of Zorelle that she runs (beyond her 10 m), yet pulling her along.
-    return SteerTo(*fleeTarget_, 1.0f, v.player, now, "leading Zorelle away from a monster");
+    const std::string& monster = hunters.front()->name;
+    if (escape_->via)
+        return SteerTo(*escape_->via, 1.5f, v.player, now,
+                       fmt::format("taking Zorelle round {} toward the {}", monster,
+                                   escape_->toExit ? "exit" : "key"));
+    if (escape_->toExit) return LeadToExit(v, now);
+    if (escape_->toGoal)
+        return SteerTo(escape_->target, s_.pickupReach, v.player, now,
+                       fmt::format("running for the key ahead of {}", monster));
+    return SteerTo(escape_->target, 1.0f, v.player, now,
+                   fmt::format("leading Zorelle away from {}", monster));
 }
 
 Vec2 Pilot::Drive(const LevelView& v, float now) {
@@ -316,13 +578,31 @@ Vec2 Pilot::Drive(const LevelView& v, float now) {
         activity_ = "Zorelle is caught";
         return {0, 0};
     }
+    WatchPatrols(v);
+    // Zorelle is solid: the player goes round her, not into her.
+    steer_.SetBody(v.zorelle, 0.95f);
+    for (const MonsterView& m : v.monsters) {
+        auto it = std::find_if(screamSince_.begin(), screamSince_.end(),
+                               [&](const auto& e) { return e.first == m.name; });
+        if (m.state == game::MonsterState::Scream && it == screamSince_.end())
+            screamSince_.push_back({m.name, now});
+        else if (m.state != game::MonsterState::Scream && it != screamSince_.end())
+            screamSince_.erase(it);
+    }
     const auto hunters = v.Hunters();
     for (const MonsterView* h : hunters)
         if (std::find(huntersSeen_.begin(), huntersSeen_.end(), h->name) == huntersSeen_.end())
             huntersSeen_.push_back(h->name);
-    if (!hunters.empty()) return Evade(v, now);
+    if (!hunters.empty()) {
+        holdSince_ = -1;
+        holding_ = false;
+        hideSpot_.reset();
+        return Evade(v, now);
+    }
     jam_.reset();
-    fleeTarget_.reset();
+    escape_.reset();
+    fleeLeft_.clear();
+    escapeTime_ = -1e9f;
     return Collect(v, now);
 }
 

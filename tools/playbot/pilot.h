@@ -1,13 +1,21 @@
 #pragma once
 // The bot's hands in a level: from what it sees (LevelView) it decides where
-// the player runs and turns that into the stick. It plans the key and the
-// coins as one tour ending at the exit, keeps Zorelle in tow (waits when she
-// falls behind, fetches her when she stands), and leads her into the exit's
-// volume once the key is held. When a monster hunts the pair it gives up the
-// coins: with the key it runs for the exit, without it for the key unless the
-// monster stands in the way, else away from the monster; a crate near a door
-// the monster must come through is shoved into that door first when there is
-// time for it.
+// the player runs and turns that into the stick.
+//
+// - It plans the key and the coins as one tour ending at the exit, keeps
+//   Zorelle in tow (waits when she falls behind, fetches her when she stands)
+//   and leads her into the exit's volume once the key is held.
+// - Patrolling monsters: it keeps the pair out of their notice (MightNotice):
+//   it holds still while the way ahead is watched, and slips out of sight when
+//   one comes their way.
+// - A monster that hunts the pair (screaming at them or pursuing Zorelle): the
+//   coins are given up. First, when a crate lies near a door the monster must
+//   come through and there is time, the player shoves the crate into that door
+//   to jam it. Then, with the key, it runs for the exit, without it for the
+//   key, both by a way that keeps Zorelle clear of the monster (round through
+//   another room when the short way passes it); with no such way it leads her
+//   on to the room where she is farthest ahead of the monster, and on again,
+//   never standing, so that she keeps running.
 
 #include <optional>
 #include <string>
@@ -20,14 +28,36 @@
 namespace playbot {
 
 struct PilotSettings {
-    float leash = 9.0f;         // [Units: m] route length to Zorelle beyond which the player waits
-    float regroup = 4.5f;       // [Units: m] waiting ends once she is this near (route length)
-    float fetchAfter = 3.0f;    // [Units: game s] she stands that long while far: go and get her
-    float pickupReach = 0.3f;   // [Units: m] how near a key or coin the player heads
-    float exitBeyond = 1.6f;    // [Units: m] the player stands this far beyond the exit's doorway
-    float dangerRadius = 8.0f;  // [Units: m] a hunter this near a route point makes it unsafe
-    float jamLead = 4.0f;       // [Units: game s] spare time needed before a hunter reaches a door
-    float crateReach = 7.0f;    // [Units: m] how far from a door a crate may lie to be shoved in
+    float leash = 9.0f;        // [Units: m] route length to Zorelle beyond which the player waits
+    float regroup = 4.5f;      // [Units: m] waiting ends once she is this near (route length)
+    float fetchAfter = 3.0f;   // [Units: game s] she stands that long while far: go and get her
+    float pickupReach = 0.3f;  // [Units: m] how near a key or coin the player heads
+    float exitBeyond = 1.6f;   // [Units: m] the player stands this far beyond the exit's doorway
+
+    // ---- hunters ----
+    float zorelleSpeed = 6.0f;  // [Units: m/s] her pace when led away (she walks 5, runs 10)
+    // [Units: m] beyond a hunter's catch distance, the least it may come to
+    // her on a way to the key or away (safe), and on the way into the exit.
+    float safeClearance = 3.0f;
+    float exitClearance = 0.5f;
+    float screamSeconds = 4.0f;  // [Units: game s] a hunter screams this long before it runs
+    float replanSeconds = 0.5f;  // [Units: game s] how often the escape is chosen anew
+    float jamLead = 4.0f;        // [Units: game s] spare time before a hunter reaches a door
+    float crateReach = 7.0f;     // [Units: m] how far from a door a crate may lie to be shoved in
+
+    // ---- patrols ----
+    float sneakMargin = 1.5f;  // [Units: m] kept between the pair and a patrol's sensing box
+    float lookAhead = 6.0f;    // [Units: m] of the way ahead checked for watching patrols
+    float maxHold = 20.0f;     // [Units: game s] longest wait for a patrol to pass
+    float dareSeconds = 8.0f;  // [Units: game s] then the pair goes on regardless this long
+    float idleRadius = 7.0f;   // [Units: m] all round a patrol standing between rooms
+    float watchRange = 40.0f;  // [Units: m] patrols farther off are not played forward
+    float poseAhead = 18.0f;   // [Units: m] of a patrol's way ahead played forward
+    float poseSpacing = 3.0f;  // [Units: m] between the poses played forward
+    // [Units: m] route length kept from a patrol, and from the room it walks to.
+    float patrolBuffer = 12.0f;
+    float destinationBuffer = 8.0f;
+
     SteeringSettings steering;
 };
 
@@ -42,6 +72,8 @@ class Pilot {
     engine::Vec2 Drive(const LevelView& view, float now);
     // What the pilot is doing, for reports: "coin Coin_3", "waiting for Zorelle"...
     const std::string& Activity() const { return activity_; }
+    // Where the player is heading; nullopt while standing.
+    const std::optional<engine::Vec3>& Goal() const { return steer_.goal(); }
     // Hunters seen in this level so far, by name, first sighting first.
     const std::vector<std::string>& HuntersSeen() const { return huntersSeen_; }
     // Pick-ups given up because standing on them did not take them.
@@ -51,19 +83,37 @@ class Pilot {
     engine::Vec2 Collect(const LevelView& v, float now);
     engine::Vec2 LeadToExit(const LevelView& v, float now);
     engine::Vec2 Evade(const LevelView& v, float now);
+    // The point the player stands on to draw Zorelle into the exit's volume.
+    engine::Vec3 ExitStand(const LevelView& v) const;
     // The next pick-up of the tour; re-planned when the pick-ups change.
-    const PickupView* NextPickup(const LevelView& v, float now);
+    const PickupView* NextPickup(const LevelView& v);
     // Route length from the player to Zorelle, found again a few times a second.
     float ZorelleGap(const LevelView& v, float now);
     // True while the player should stand and let Zorelle catch up (or fetch her).
     bool KeepZorelleClose(const LevelView& v, float now, engine::Vec2& stick);
+    // True (with the stick) while a patrol keeps the pair waiting or hiding on
+    // their way to `goal`.
+    bool Sneak(const LevelView& v, float now, const engine::Vec3& goal, engine::Vec2& stick);
+    // The poses of the patrols to keep out of sight of this frame: where each
+    // stands and where it will be on its way to its patrol room.
+    void WatchPatrols(const LevelView& v);
+    // The patrol pose that might notice someone at `point`; nullptr when none.
+    const MonsterView* Exposed(const engine::Vec3& point, float margin) const;
+    // The nearest reachable spot no patrol might notice and none is nearer to
+    // than to the player now; nullopt when none is near.
+    std::optional<engine::Vec3> HidingSpot(const LevelView& v) const;
     engine::Vec2 SteerTo(const engine::Vec3& goal, float radius, const engine::Vec3& from,
                          float now, std::string activity);
     // A crate shove that can jam a door between a hunter and the pair; false when none.
     bool PlanJam(const LevelView& v, const MonsterView& hunter);
     engine::Vec2 Jam(const LevelView& v, float now);
-    // Whether a route keeps clear of every hunter.
-    bool RouteIsSafe(const LevelView& v, const Route& r) const;
+    // What is left of a hunter's scream, as far as the pilot has watched it.
+    float ScreamLeft(const MonsterView& m) const;
+    // How near the hunters come to Zorelle, beyond their catch distance, when
+    // the player runs along `playerWay` and she follows (PursuitClearance) [Units: m].
+    float HerClearance(const LevelView& v, const std::vector<engine::Vec3>& playerWay) const;
+    // Chooses where to run while hunted (see the header comment).
+    void PlanEscape(const LevelView& v, float now);
 
     PilotSettings s_;
     Steering steer_;
@@ -75,10 +125,9 @@ class Pilot {
     std::vector<std::string> skippedNames_;
     float pickupStandSince_ = -1;
 
-    // The tour: names of the pick-ups in visiting order, and what it was planned for.
+    // The tour: the pick-ups in visiting order, and how many it was planned for.
     std::vector<engine::Ref<engine::GameObject>> tour_;
     size_t tourPickups_ = 0;
-    float tourTime_ = -1e9f;
 
     float gap_ = 0;
     float gapTime_ = -1e9f;
@@ -88,8 +137,24 @@ class Pilot {
     bool fetching_ = false;
 
     // Leading Zorelle into the exit.
-    float exitStandSince_ = -1e9f;
+    float exitStandSince_ = -1;
     int exitNudges_ = 0;
+
+    // Sneaking past patrols.
+    std::vector<MonsterView> poses_;
+    // Points kept away from by route length: a patrol and where it walks to.
+    struct Keep {
+        MonsterView monster;
+        engine::Vec3 from{0, 0, 0};
+        float distance = 0;
+    };
+    std::vector<Keep> keep_;
+    bool holding_ = false;
+    float clearSince_ = -1;
+    std::string waitingFor_;
+    float holdSince_ = -1;
+    std::optional<engine::Vec3> hideSpot_;
+    float hideTime_ = -1e9f;
 
     // A crate shove under way.
     struct JamPlan {
@@ -101,9 +166,19 @@ class Pilot {
     std::optional<JamPlan> jam_;
     std::vector<engine::Ref<game::Door>> jamTried_;
 
-    // Where the pair runs to, away from the hunters; chosen anew every second.
-    std::optional<engine::Vec3> fleeTarget_;
-    float fleeTime_ = -1e9f;
+    // Escaping a hunt: where to, by which room, and how clear of the hunters.
+    struct Escape {
+        engine::Vec3 target{0, 0, 0};
+        std::optional<engine::Vec3> via;  // a room to pass through first
+        bool toGoal = false;              // the key or the exit (else away)
+        bool toExit = false;
+        float clearance = 0;  // [Units: m] see HerClearance
+    };
+    std::optional<Escape> escape_;
+    float escapeTime_ = -1e9f;
+    std::vector<engine::Vec3> fleeLeft_;  // the last rooms run away to
+    // Since when each screaming monster screams (game time), by name.
+    std::vector<std::pair<std::string, float>> screamSince_;
 };
 
 }  // namespace playbot

@@ -326,7 +326,26 @@ void PlayBot::Tick() {
         enter(Stage::Done);
         return;
     }
-    SetStick(pilot_.Drive(view, now));
+    const Vec2 stick = pilot_.Drive(view, now);
+    SetStick(stick);
+    lastStick_ = stick;
+    if (s_.traceSeconds > 0 && now - lastTrace_ >= s_.traceSeconds && view.valid) {
+        lastTrace_ = now;
+        std::string hunters;
+        for (const MonsterView& m : view.monsters)
+            hunters += fmt::format(" | {} {} ({:.1f}, {:.1f})", m.name, ToString(m.state),
+                                   m.position.x, m.position.z);
+        const auto& goal = pilot_.Goal();
+        engine::Log::Info(
+            "Playbot trace {:.2f} s: player ({:.1f}, {:.1f}) to ({:.1f}, {:.1f}) stick ({:.2f}, "
+            "{:.2f}) Zorelle ({:.1f}, {:.1f}){}",
+            now - attemptStart_, view.player.x, view.player.z, goal ? goal->x : 0.0f,
+            goal ? goal->z : 0.0f, lastStick_.x, lastStick_.y, view.zorelle.x, view.zorelle.z,
+            hunters);
+    }
+    // The log tells the attempt's story, one line per change of plan.
+    if (pilot_.Activity() != lastActivity_)
+        engine::Log::Info("Playbot {:.2f} s: {}", now - attemptStart_, pilot_.Activity());
     lastActivity_ = pilot_.Activity();
 }
 

@@ -42,6 +42,9 @@ struct BotSettings {
     // analytics then hold the level's end). Earlier attempts always do.
     bool finishLastEndScreen = true;
     uint64_t seed = 0;  // reported only
+    // [Units: game s] log where the player, Zorelle and the monsters are this
+    // often (0: never); the plan's changes are always logged.
+    float traceSeconds = 0;
     PilotSettings pilot;
 };
 
@@ -100,6 +103,8 @@ class PlayBot {
     float attemptStart_ = 0;
     float stageSince_ = 0;
     std::string lastActivity_;
+    float lastTrace_ = -1e9f;
+    engine::Vec2 lastStick_{0, 0};
     std::string catchCause_;
 
     // The tap in progress.

@@ -1,6 +1,7 @@
 #include "tools/playbot/steering.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace playbot {
@@ -41,6 +42,31 @@ void Steering::ClearGoal() {
     remaining_ = std::numeric_limits<float>::infinity();
 }
 
+void Steering::SetBody(std::optional<Vec3> center, float radius) {
+    body_ = center;
+    bodyRadius_ = radius;
+}
+
+namespace {
+// `dir` bent to pass a circle (centre `c`, radius `r`) that lies on the way
+// from `p` within `reach` metres; unchanged when the way is clear.
+Vec2 PassBody(const Vec2& p, const Vec2& dir, float reach, const Vec2& c, float r) {
+    const Vec2 rel = c - p;
+    const float dist = glm::length(rel);
+    const float along = glm::dot(rel, dir);
+    if (along <= 0 || along > reach + r) return dir;
+    const Vec2 lateral = rel - dir * along;
+    if (glm::length(lateral) >= r) return dir;
+    if (dist <= r) return Unit(-rel * 0.5f + dir);  // touching: ease off to the side
+    // Along the tangent on the side the way already leans to.
+    const float angle = std::asin(std::min(1.0f, r / dist));
+    const float side = (rel.x * dir.y - rel.y * dir.x) >= 0 ? 1.0f : -1.0f;
+    const Vec2 u = rel / dist;
+    const float ca = std::cos(angle), sa = std::sin(angle) * side;
+    return Unit(Vec2(u.x * ca - u.y * sa, u.x * sa + u.y * ca));
+}
+}  // namespace
+
 Vec2 Steering::Steer(const Vec3& position, float now) {
     if (!goal_) return {0, 0};
     const Vec2 toGoal = Flat(*goal_ - position);
@@ -80,7 +106,10 @@ Vec2 Steering::Steer(const Vec3& position, float now) {
     } else {
         remaining_ = glm::length(toGoal);
     }
-    const Vec2 dir = Unit(target - Flat(position));
+    Vec2 dir = Unit(target - Flat(position));
+    if (body_)
+        dir = PassBody(Flat(position), dir, glm::length(target - Flat(position)), Flat(*body_),
+                       bodyRadius_);
     const float toEnd = glm::length(toGoal);
     const float strength =
         toEnd < s_.slowRadius ? std::max(s_.minStrength, toEnd / s_.slowRadius) : 1.0f;
@@ -104,6 +133,28 @@ Vec2 Steering::Steer(const Vec3& position, float now) {
         }
     }
     return dir * strength;
+}
+
+std::vector<Vec3> Steering::Ahead(const Vec3& position, float distance) const {
+    std::vector<Vec3> out;
+    if (!route_ || route_->corners.size() < 2) return out;
+    const auto& c = route_->corners;
+    Vec3 from = position;
+    float left = distance;
+    float carry = 1.0f;  // distance to the next sample
+    for (size_t i = std::min(next_, c.size() - 1); i < c.size() && left > 0; ++i) {
+        const Vec3 to = c[i];
+        const float len = glm::distance(from, to);
+        float at = carry;
+        while (at <= len && left > 0) {
+            out.push_back(from + (to - from) * (at / std::max(len, 1e-5f)));
+            at += 1.0f;
+            left -= 1.0f;
+        }
+        carry = at - len;
+        from = to;
+    }
+    return out;
 }
 
 }  // namespace playbot

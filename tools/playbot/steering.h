@@ -10,6 +10,7 @@
 // (x, 0, y), the player's velocity that times its speed.
 
 #include <optional>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "tools/playbot/route.h"
@@ -37,6 +38,10 @@ class Steering {
     bool HasGoal() const { return goal_.has_value(); }
     const std::optional<engine::Vec3>& goal() const { return goal_; }
 
+    // A round body that moves on its own (Zorelle): the stick bends round it
+    // when it stands on the way to the next corner. Kept until changed.
+    void SetBody(std::optional<engine::Vec3> center, float radius);
+
     // The stick for a player standing at `position` at game time `now`
     // [Units: game s]; zero without a goal, once within the arrive radius
     // (straight-line) and when no route leads there.
@@ -47,6 +52,9 @@ class Steering {
     bool Reachable() const { return route_ && route_->complete; }
     // Route length left from the player to the goal [Units: m]; +infinity without a route.
     float Remaining() const { return remaining_; }
+    // Points every metre along the route ahead of `position`, up to `distance`
+    // metres [Units: m]; empty without a route.
+    std::vector<engine::Vec3> Ahead(const engine::Vec3& position, float distance) const;
     // Sidesteps taken since the goal was set.
     int sidesteps() const { return sidesteps_; }
 
@@ -57,6 +65,8 @@ class Steering {
     std::optional<Route> route_;
     float routeTime_ = -1e9f;
     float lastSteer_ = -1e9f;
+    std::optional<engine::Vec3> body_;
+    float bodyRadius_ = 0;
     size_t next_ = 1;  // the corner headed for
     float remaining_ = 0;
     bool arrived_ = false;
