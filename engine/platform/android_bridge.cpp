@@ -14,7 +14,7 @@ namespace {
 extern "C" void* SDL_AndroidGetJNIEnv();
 
 class JniBridge final : public AndroidBridge {
-public:
+  public:
     void* FindClass(const std::string& name) override {
         JNIEnv* env = Env();
         std::string path = name;
@@ -43,7 +43,7 @@ public:
         return env->GetStaticIntField(c, id);
     }
 
-private:
+  private:
     static JNIEnv* Env() {
         auto* env = static_cast<JNIEnv*>(SDL_AndroidGetJNIEnv());
         if (!env) throw AndroidError("no JNI environment");
@@ -53,10 +53,12 @@ private:
 using PlatformBridge = JniBridge;
 #else
 class DesktopBridge final : public AndroidBridge {
-public:
+  public:
     void* FindClass(const std::string&) override { throw AndroidError("no Android runtime"); }
     void ReleaseClass(void*) override {}
-    int GetStaticInt(void*, const std::string&) override { throw AndroidError("no Android runtime"); }
+    int GetStaticInt(void*, const std::string&) override {
+        throw AndroidError("no Android runtime");
+    }
 };
 using PlatformBridge = DesktopBridge;
 #endif
@@ -70,13 +72,19 @@ AndroidBridge& AndroidBridge::Current() {
     return g_installed ? *g_installed : platform;
 }
 
-void AndroidBridge::Install(AndroidBridge* bridge) { g_installed = bridge; }
+void AndroidBridge::Install(AndroidBridge* bridge) {
+    g_installed = bridge;
+}
 
 AndroidJavaClass::AndroidJavaClass(const std::string& name)
     : bridge_(AndroidBridge::Current()), cls_(bridge_.FindClass(name)) {}
 
-AndroidJavaClass::~AndroidJavaClass() { bridge_.ReleaseClass(cls_); }
+AndroidJavaClass::~AndroidJavaClass() {
+    bridge_.ReleaseClass(cls_);
+}
 
-int AndroidJavaClass::GetStaticInt(const std::string& field) { return bridge_.GetStaticInt(cls_, field); }
+int AndroidJavaClass::GetStaticInt(const std::string& field) {
+    return bridge_.GetStaticInt(cls_, field);
+}
 
 }  // namespace engine

@@ -10,12 +10,12 @@
 namespace engine {
 
 class AndroidError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class AndroidBridge {
-public:
+  public:
     virtual ~AndroidBridge() = default;
     // A handle to a Java class by its binary name ("android.os.Build$VERSION");
     // released by ReleaseClass. Raises AndroidError on failure.
@@ -33,14 +33,14 @@ public:
 // A Java class handle that is released when it goes out of scope, also when a
 // read through it raises.
 class AndroidJavaClass {
-public:
+  public:
     explicit AndroidJavaClass(const std::string& name);
     ~AndroidJavaClass();
     AndroidJavaClass(const AndroidJavaClass&) = delete;
     AndroidJavaClass& operator=(const AndroidJavaClass&) = delete;
     int GetStaticInt(const std::string& field);
 
-private:
+  private:
     AndroidBridge& bridge_;
     void* cls_;
 };

@@ -18,7 +18,7 @@ class MainScript : public engine::Component {
     static engine::Ref<MainScript> Instance;
 
     engine::Ref<SkinStorage> skinStorage;  // the skin list; authored
-    int LevelsCount = 5;  // [Limit: >= 1] levels in the loop
+    int LevelsCount = 5;                   // [Limit: >= 1] levels in the loop
     engine::Ref<MainUI> UI;
     float PlayTime =
         0;  // [Units: s] load time of the running level; its duration after FinishLevel

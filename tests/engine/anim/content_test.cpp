@@ -157,12 +157,14 @@ TEST_F(AnimationContent, CopyOfABuiltFigureIsTheSameFigure) {
 
     GameObject* copy = Instantiate(*girl);
     rt.Run(2, 0.02f);
-    EXPECT_EQ(copy->GetComponent<Skeleton>()->boneCount(), girl->GetComponent<Skeleton>()->boneCount());
+    EXPECT_EQ(copy->GetComponent<Skeleton>()->boneCount(),
+              girl->GetComponent<Skeleton>()->boneCount());
     EXPECT_EQ(copy->GetComponentsInChildren<MeshRenderer>().size(),
               girl->GetComponentsInChildren<MeshRenderer>().size());
     EXPECT_EQ(copy->GetComponents<Skeleton>().size(), 1u);
     EXPECT_EQ(copy->GetComponent<SpringBone>()->bone(0)->transform().parent()->gameObject()->name(),
               "Head");
-    EXPECT_TRUE(copy->GetComponent<SpringBone>()->bone(0)->transform().IsChildOf(&copy->transform()));
+    EXPECT_TRUE(
+        copy->GetComponent<SpringBone>()->bone(0)->transform().IsChildOf(&copy->transform()));
     EXPECT_EQ(log.Count(LogLevel::Error) + log.Count(LogLevel::Warning), 0);
 }

@@ -195,7 +195,8 @@ TEST_F(World, BuildLevelFillsOnlyTheEmptyReferencesFromItsOwnScene) {
     level->zorelle.Reset();
     level->BuildLevel();
     EXPECT_EQ(level->zorelle.Get(), companion);
-    EXPECT_EQ(engine::Object::Resolve(level->gameCamera.GetHandle()), nullptr);  // none in the scene
+    EXPECT_EQ(engine::Object::Resolve(level->gameCamera.GetHandle()),
+              nullptr);  // none in the scene
 }
 
 }  // namespace
