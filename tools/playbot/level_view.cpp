@@ -66,10 +66,13 @@ DoorView ReadDoor(game::Door& door) {
     d.door = engine::Ref<game::Door>(&door);
     d.name = door.gameObject()->parent() ? door.gameObject()->parent()->name() : door.name();
     d.jammed = door.IsLock;
+    d.kicked = door.isKick;
     for (const auto* ref : {&door.doorCollider1, &door.doorCollider2})
         if (game::DoorCollider* dc = ref->Get())
-            if (auto* box = dc->gameObject()->GetComponent<engine::Collider>())
+            if (auto* box = dc->gameObject()->GetComponent<engine::Collider>()) {
                 d.jamPoints.push_back(box->bounds().center());
+                d.jamBoxes.push_back(box->bounds());
+            }
     if (d.jamPoints.size() == 2) {
         d.center = (d.jamPoints[0] + d.jamPoints[1]) * 0.5f;
         d.normal = Flat(d.jamPoints[1] - d.jamPoints[0]);
@@ -170,7 +173,15 @@ LevelView LevelReader::Read() {
             break;
         }
     for (const auto& ref : gs->Rooms)
-        if (game::Room* room = ref.Get()) v.rooms.push_back({room->name(), room->TargetPos()});
+        if (game::Room* room = ref.Get()) {
+            RoomView rv{room->name(), room->TargetPos(), {room->TargetPos(), room->TargetPos()}};
+            for (engine::Collider* c : room->gameObject()->GetComponents<engine::Collider>())
+                if (c->isTrigger()) {
+                    rv.bounds = c->bounds();
+                    break;
+                }
+            v.rooms.push_back(rv);
+        }
     for (const auto& ref : monsters_) {
         game::Monster* m = ref.Get();
         if (!m || !m->gameObject()->activeInHierarchy()) continue;
@@ -189,8 +200,12 @@ LevelView LevelReader::Read() {
         v.monsters.push_back(mv);
     }
     for (const auto& ref : crates_)
-        if (game::BlockItem* b = ref.Get())
-            v.crates.push_back({ref, b->name(), b->transform().position()});
+        if (game::BlockItem* b = ref.Get()) {
+            CrateView c{ref, b->name(), b->transform().position(), {}};
+            if (auto* box = b->gameObject()->GetComponent<engine::Collider>())
+                c.bounds = box->bounds();
+            v.crates.push_back(c);
+        }
     for (const auto& ref : doors_)
         if (game::Door* d = ref.Get()) v.doors.push_back(ReadDoor(*d));
     v.valid = true;

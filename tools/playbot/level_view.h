@@ -82,6 +82,7 @@ struct CrateView {
     engine::Ref<game::BlockItem> item;
     std::string name;
     engine::Vec3 position{0, 0, 0};
+    engine::Bounds bounds;  // its collider's world box
 };
 
 // A swinging door between two rooms and its two jam volumes.
@@ -93,12 +94,15 @@ struct DoorView {
     // The centres of the door's two trigger volumes where a crate jams it; a
     // door without them (none authored) cannot be jammed.
     std::vector<engine::Vec3> jamPoints;
+    std::vector<engine::Bounds> jamBoxes;  // the same volumes as world boxes
     bool jammed = false;
+    bool kicked = false;  // a monster's kick is under way
 };
 
 struct RoomView {
     std::string name;
     engine::Vec3 target{0, 0, 0};  // the point the room queries measure to
+    engine::Bounds bounds;         // its trigger volume (the target alone without one)
 };
 
 struct LevelView {

@@ -23,6 +23,11 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // size plus the player's radius: how far behind a crate the player stands to shove it.
 constexpr float kPlayerSpeed = 8.0f;
 constexpr float kBehindCrate = 1.3f;
+// How far the player's centre keeps from a crate's it walks round.
+constexpr float kCrateBody = 1.3f;
+// How fast a shoved crate goes, and how long a swung door takes to settle shut.
+constexpr float kShoveSpeed = 3.0f;  // [Units: m/s]
+constexpr float kDoorSettle = 0.7f;  // [Units: s]
 
 float FlatDistance(const Vec3& a, const Vec3& b) {
     return glm::length(Vec2(a.x - b.x, a.z - b.z));
@@ -32,21 +37,6 @@ Vec3 FlatUnit(Vec3 v) {
     v.y = 0;
     const float len = glm::length(v);
     return len > 1e-5f ? v / len : Vec3(0, 0, 0);
-}
-
-// Shortest ground-plane distance from `p` to the polyline of `corners`.
-float DistanceToPolyline(const Vec3& p, const std::vector<Vec3>& corners) {
-    if (corners.empty()) return kInf;
-    float best = FlatDistance(p, corners.front());
-    for (size_t i = 1; i < corners.size(); ++i) {
-        const Vec2 a(corners[i - 1].x, corners[i - 1].z), b(corners[i].x, corners[i].z);
-        const Vec2 q(p.x, p.z);
-        const Vec2 ab = b - a;
-        const float len2 = glm::dot(ab, ab);
-        const float t = len2 > 1e-8f ? std::clamp(glm::dot(q - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-        best = std::min(best, glm::length(q - (a + ab * t)));
-    }
-    return best;
 }
 
 }  // namespace
@@ -317,6 +307,8 @@ bool Pilot::Sneak(const LevelView& v, float now, const Vec3& goal, Vec2& stick) 
     }
     const MonsterView* watcher = Exposed(v.player, s_.sneakMargin);
     if (!watcher) watcher = Exposed(v.zorelle, s_.sneakMargin);
+    std::string by;
+    if (watcher) by = watcher->name;
     // Waiting or hiding for long, the patrol is not going away: go on and risk it.
     if (holdSince_ >= 0 && now - holdSince_ > s_.maxHold) {
         if (holdSince_ > 0 && now - holdSince_ > s_.maxHold + s_.dareSeconds) holdSince_ = -1;
@@ -324,7 +316,9 @@ bool Pilot::Sneak(const LevelView& v, float now, const Vec3& goal, Vec2& stick) 
         hideSpot_.reset();
         return false;
     }
-    if (watcher) {
+    if (!by.empty()) {
+        // In sight, or in a room a patrol is coming to: away to a room it is
+        // not, out of its sight.
         if (!hideSpot_ || now - hideTime_ >= 0.5f) {
             // A spot chosen stays the spot while it hides the pair.
             const bool keep = hideSpot_ && !Exposed(*hideSpot_, s_.sneakMargin + 1.0f);
@@ -336,24 +330,28 @@ bool Pilot::Sneak(const LevelView& v, float now, const Vec3& goal, Vec2& stick) 
             clearSince_ = -1;
             if (holdSince_ < 0) holdSince_ = now;
             stick = SteerTo(*hideSpot_, 0.5f, v.player, now,
-                            fmt::format("keeping out of {}'s sight", watcher->name));
+                            fmt::format("keeping out of {}'s way", by));
             return true;
         }
-        // Nowhere out of its sight: carry on and hope.
+        // Nowhere to keep out of its way: carry on and hope.
         return false;
     }
     hideSpot_.reset();
     steer_.SetGoal(goal, s_.pickupReach);
-    // Once waiting, the way must be clear by more before going on, for a moment.
+    // The way ahead must be out of the patrols' sight; once waiting, clear by
+    // more for a moment before going on.
     const float margin = s_.sneakMargin + (holding_ ? 1.0f : 0.0f);
-    for (const Vec3& p : steer_.Ahead(v.player, s_.lookAhead))
-        if ((watcher = Exposed(p, margin))) break;
-
-    if (!watcher && holding_) {
+    if (by.empty())
+        for (const Vec3& p : steer_.Ahead(v.player, s_.lookAhead))
+            if ((watcher = Exposed(p, margin))) {
+                by = watcher->name;
+                break;
+            }
+    if (by.empty() && holding_) {
         if (clearSince_ < 0) clearSince_ = now;
         if (now - clearSince_ >= 0.4f) holding_ = false;
     }
-    if (watcher) {
+    if (!by.empty()) {
         holding_ = true;
         clearSince_ = -1;
     }
@@ -362,25 +360,24 @@ bool Pilot::Sneak(const LevelView& v, float now, const Vec3& goal, Vec2& stick) 
         return false;
     }
     if (holdSince_ < 0) holdSince_ = now;
-    activity_ = watcher ? fmt::format("waiting for {} to pass", watcher->name)
-                        : std::string("waiting: the way is clear");
-    if (watcher) waitingFor_ = watcher->name;
+    activity_ = !by.empty() ? fmt::format("waiting for {} to pass", by)
+                            : std::string("waiting: the way is clear");
     stick = {0, 0};
     return true;
 }
 
-float Pilot::ScreamLeft(const MonsterView& m) const {
+float Pilot::ScreamLeft(const MonsterView& m, float early) const {
     if (m.state != game::MonsterState::Scream) return 0;
-    // Counted a second short: the pursuit starts at full pace.
     for (const auto& [name, since] : screamSince_)
-        if (name == m.name) return std::max(0.0f, s_.screamSeconds - 1.0f - (lastNow_ - since));
-    return s_.screamSeconds - 1.0f;
+        if (name == m.name) return std::max(0.0f, s_.screamSeconds - early - (lastNow_ - since));
+    return std::max(0.0f, s_.screamSeconds - early);
 }
 
 float Pilot::HerClearance(const LevelView& v, const std::vector<Vec3>& playerWay) const {
     std::vector<Chaser> chasers;
     for (const MonsterView* h : v.Hunters())
-        chasers.push_back({h->position, h->speed, h->catchDistance, ScreamLeft(*h)});
+        // Counted a second short: the pursuit starts at full pace.
+        chasers.push_back({h->position, h->speed, h->catchDistance, ScreamLeft(*h, 1.0f)});
     // She walks to where the player stands and then after the player; she
     // sets out once the player is 3 m away from her.
     std::vector<Vec3> her{v.zorelle};
@@ -396,37 +393,68 @@ float Pilot::HerClearance(const LevelView& v, const std::vector<Vec3>& playerWay
     return PursuitClearance(her, chasers, ps, delay);
 }
 
+Vec3 Pilot::JamWait(const Vec3& ours, const Vec3& theirs, const Vec3& crate) const {
+    // Well inside our side, away from the crate's way to the door.
+    const Vec3 away = FlatUnit(ours - theirs);
+    const Vec3 across(away.z, 0, -away.x);
+    const float crateSide = glm::dot(crate - ours, across) >= 0 ? 1.0f : -1.0f;
+    Vec3 wait = ours + away * s_.jamWaitDistance - across * crateSide * 2.5f;
+    if (const auto p = SnapToMesh(wait, 3.0f)) wait = *p;
+    return wait;
+}
+
 bool Pilot::PlanJam(const LevelView& v, const MonsterView& hunter) {
-    const auto chase = FindRoute(hunter.position, v.zorelle);
-    if (!chase) return false;
+    std::optional<JamPlan> best;
+    float bestSpare = 0;
     for (const DoorView& d : v.doors) {
-        if (d.jammed || d.jamPoints.size() != 2 || !d.door) continue;
+        if (d.jammed || d.jamPoints.size() != 2 || d.jamBoxes.size() != 2 || !d.door) continue;
         if (std::find(jamTried_.begin(), jamTried_.end(), d.door) != jamTried_.end()) continue;
-        if (DistanceToPolyline(d.center, chase->corners) > 1.5f) continue;
-        // The volume on the pair's side of the door.
-        const float toA = RouteLength(v.zorelle, d.jamPoints[0]);
-        const float toB = RouteLength(v.zorelle, d.jamPoints[1]);
-        const Vec3 ours = toA <= toB ? d.jamPoints[0] : d.jamPoints[1];
-        const Vec3 theirs = toA <= toB ? d.jamPoints[1] : d.jamPoints[0];
-        const float hunterToDoor = RouteLength(hunter.position, d.center);
-        if (!std::isfinite(hunterToDoor)) continue;
-        const float hunterSeconds = hunterToDoor / std::max(0.5f, hunter.speed);
+        // Our side is the one the hunter must come through the door to reach.
+        const float hA = RouteLength(hunter.position, d.jamPoints[0]);
+        const float hB = RouteLength(hunter.position, d.jamPoints[1]);
+        if (!std::isfinite(hA) || !std::isfinite(hB) || std::abs(hA - hB) < 1.0f) continue;
+        const int o = hA > hB ? 0 : 1;
+        const Vec3 ours = d.jamPoints[o], theirs = d.jamPoints[1 - o];
+        const float hunterSeconds =
+            ScreamLeft(hunter, 0.0f) + std::min(hA, hB) / std::max(0.5f, hunter.speed);
+        // Zorelle is on our side, or gets there well before the hunter reaches the door.
+        const float zOurs = RouteLength(v.zorelle, ours), zTheirs = RouteLength(v.zorelle, theirs);
+        if (!std::isfinite(zOurs)) continue;
+        const bool herSide = zOurs < zTheirs;
+        const float herSeconds = herSide ? 0.0f : zOurs / s_.zorelleSpeed;
+        if (herSeconds + s_.jamLead > hunterSeconds) continue;
+        // The jam is worth it only where the pair is going: to the exit with the
+        // key, else to the key, or as a way of holding the hunter off.
         for (const CrateView& c : v.crates) {
             if (!c.item || FlatDistance(c.position, ours) > s_.crateReach) continue;
             // A crate on the far side would be shoved through the door, not into it.
             if (RouteLength(c.position, ours) >= RouteLength(c.position, theirs)) continue;
             const Vec3 pushDir = FlatUnit(ours - c.position);
             const Vec3 behind = c.position - pushDir * kBehindCrate;
-            const float work = RouteLength(v.player, behind) + FlatDistance(c.position, ours);
-            if (!std::isfinite(work)) continue;
-            const float seconds = work / kPlayerSpeed * 1.5f + 1.0f;
-            if (seconds + s_.jamLead > hunterSeconds) continue;
-            jam_ = JamPlan{d.door, c.item, ours, 0};
-            jam_->until = lastNow_ + seconds * 2.0f + 3.0f;
-            return true;
+            const float toBehind = RouteLength(v.player, behind);
+            if (!std::isfinite(toBehind)) continue;
+            // Zorelle through and out of the way, the player behind the crate,
+            // the shove at a walking pace, and the door swinging shut.
+            const Vec3 wait = JamWait(ours, theirs, c.position);
+            const float drawn =
+                herSide ? 0.0f
+                        : std::max(RouteLength(v.player, wait) / kPlayerSpeed, herSeconds) + 0.5f;
+            const float ready =
+                drawn + (herSide ? toBehind : RouteLength(wait, behind)) / kPlayerSpeed;
+            const float seconds =
+                ready + FlatDistance(c.position, ours) / kShoveSpeed + kDoorSettle;
+            const float spare = hunterSeconds - seconds;
+            if (spare < s_.jamLead || (best && spare <= bestSpare)) continue;
+            best = JamPlan{d.door,  c.item,
+                           ours,    d.jamBoxes[o],
+                           theirs,  JamWait(ours, theirs, c.position),
+                           herSide, lastNow_ + seconds + 4.0f};
+            bestSpare = spare;
         }
     }
-    return false;
+    if (!best) return false;
+    jam_ = best;
+    return true;
 }
 
 Vec2 Pilot::Jam(const LevelView& v, float now) {
@@ -436,27 +464,71 @@ Vec2 Pilot::Jam(const LevelView& v, float now) {
     for (const CrateView& c : v.crates)
         if (c.item.Get() == crate) cv = &c;
     if (!door || !cv || door->IsLock || now > jam_->until) {
+        shoving_ = false;
         jamTried_.push_back(jam_->door);
         jam_.reset();
+        escape_.reset();
         return Evade(v, now);
     }
     const Vec3 c = cv->position;
-    const Vec3 pushDir = FlatUnit(jam_->jamPoint - c);
-    if (FlatDistance(c, jam_->jamPoint) < 0.3f) {
-        // In the volume: the door jams once it swings shut.
-        activity_ = "waiting for the door to jam";
-        steer_.ClearGoal();
-        return {0, 0};
-    }
+    // The crate goes into the volume up to the door, its face short of the
+    // doorway: poking through, it would hold the leaf open and be shoved away.
+    const Vec3 away = FlatUnit(jam_->jamPoint - jam_->far);
+    const Vec3 plane = (jam_->jamPoint + jam_->far) * 0.5f;
+    const float half =
+        std::abs(glm::dot(cv->bounds.extents(), Vec3(std::abs(away.x), 0, std::abs(away.z))));
+    Vec3 target = plane + away * (half + 0.5f);
+    target.y = c.y;
+    // Sideways the volume's own middle.
+    const Vec3 across(away.z, 0, -away.x);
+    target += across * glm::dot(jam_->jamPoint - target, across);
+    const Vec3 pushDir = FlatUnit(target - c);
     const Vec3 behind = c - pushDir * kBehindCrate;
+    const float fromPlane = glm::dot(c - plane, away);
+    const float sideways = std::abs(glm::dot(c - jam_->jamPoint, across));
+    const engine::Bounds& box = jam_->box;
+    const float width =
+        std::abs(glm::dot(box.extents(), Vec3(std::abs(across.x), 0, std::abs(across.z))));
+    const bool inside =
+        fromPlane < half + 1.0f && fromPlane > half + 0.1f && sideways < width - 0.3f;
+    if (inside) {
+        // In the volume: the door jams once it swings shut and nobody stands in
+        // the volume beside the crate (that would free it again).
+        shoving_ = false;
+        return SteerTo(jam_->wait, 0.5f, v.player, now, "waiting for the door to jam");
+    }
+    // Zorelle comes through the door first (the crate would shut her out) and
+    // stops off the crate's way: the player draws her to the waiting spot.
+    if (!jam_->herThrough) {
+        const bool herSide =
+            RouteLength(v.zorelle, jam_->jamPoint) < RouteLength(v.zorelle, jam_->far);
+        const bool clear =
+            FlatDistance(v.zorelle, jam_->jamPoint) > 2.5f && FlatDistance(v.zorelle, c) > 2.0f;
+        if (herSide && clear && !v.zorelleMoving) jam_->herThrough = true;
+        if (!jam_->herThrough)
+            return SteerTo(jam_->wait, 0.5f, v.player, now,
+                           "drawing Zorelle through the door before jamming it");
+    }
     const Vec3 toCrate = FlatUnit(c - v.player);
-    const bool aligned =
-        glm::dot(toCrate, pushDir) > 0.92f && FlatDistance(v.player, c) < kBehindCrate + 0.4f;
-    if (!aligned) return SteerTo(behind, 0.3f, v.player, now, "getting behind a crate");
+    const float along = glm::dot(toCrate, pushDir);
+    const float reach = FlatDistance(v.player, c);
+    // Once shoving, a crate that turns a little is shoved on (and steered).
+    const bool aligned = shoving_ ? along > 0.6f && reach < kBehindCrate + 1.0f
+                                  : along > 0.92f && reach < kBehindCrate + 0.4f;
+    if (!aligned) {
+        shoving_ = false;
+        return SteerTo(behind, 0.3f, v.player, now, "getting behind a crate");
+    }
+    shoving_ = true;
     activity_ = "shoving a crate into a door";
     steer_.ClearGoal();
-    const Vec3 aim = FlatUnit(jam_->jamPoint - v.player);
-    return Vec2(aim.x, aim.z) * 0.6f;
+    // Push along the line from the crate to the volume, drifting back onto it
+    // from the side so the crate keeps its course.
+    const Vec3 side = toCrate - pushDir * along;
+    const Vec3 aim = FlatUnit(pushDir + side * 2.0f);
+    // Gently near the end: a crate shoved hard slides on past the volume.
+    const float left = FlatDistance(c, target);
+    return Vec2(aim.x, aim.z) * std::clamp(0.2f + left * 0.2f, 0.25f, 0.5f);
 }
 
 void Pilot::PlanEscape(const LevelView& v, float now) {
@@ -580,7 +652,11 @@ Vec2 Pilot::Drive(const LevelView& v, float now) {
     }
     WatchPatrols(v);
     // Zorelle is solid: the player goes round her, not into her.
-    steer_.SetBody(v.zorelle, 0.95f);
+    // Crates too, unless one is being shoved.
+    std::vector<Steering::Body> bodies{{v.zorelle, 0.95f}};
+    for (const CrateView& c : v.crates)
+        if (!shoving_) bodies.push_back({c.position, kCrateBody});
+    steer_.SetBodies(std::move(bodies));
     for (const MonsterView& m : v.monsters) {
         auto it = std::find_if(screamSince_.begin(), screamSince_.end(),
                                [&](const auto& e) { return e.first == m.name; });

@@ -40,10 +40,11 @@ struct PilotSettings {
     // her on a way to the key or away (safe), and on the way into the exit.
     float safeClearance = 3.0f;
     float exitClearance = 0.5f;
-    float screamSeconds = 4.0f;  // [Units: game s] a hunter screams this long before it runs
-    float replanSeconds = 0.5f;  // [Units: game s] how often the escape is chosen anew
-    float jamLead = 4.0f;        // [Units: game s] spare time before a hunter reaches a door
-    float crateReach = 7.0f;     // [Units: m] how far from a door a crate may lie to be shoved in
+    float screamSeconds = 4.0f;    // [Units: game s] a hunter screams this long before it runs
+    float replanSeconds = 0.5f;    // [Units: game s] how often the escape is chosen anew
+    float jamLead = 0.5f;          // [Units: game s] spare time before a hunter reaches a door
+    float jamWaitDistance = 6.5f;  // [Units: m] from the door to where Zorelle is drawn
+    float crateReach = 7.0f;       // [Units: m] how far from a door a crate may lie to be shoved in
 
     // ---- patrols ----
     float sneakMargin = 1.5f;  // [Units: m] kept between the pair and a patrol's sensing box
@@ -57,6 +58,11 @@ struct PilotSettings {
     // [Units: m] route length kept from a patrol, and from the room it walks to.
     float patrolBuffer = 12.0f;
     float destinationBuffer = 8.0f;
+    // [Units: m] a patrol this near its room may go on to any room beside it.
+    float arrivingWithin = 8.0f;
+    bool hideFromHotRooms = true;
+    bool waitForHotRooms = true;
+    float heatAhead = 12.0f;  // [Units: m] of a patrol's way whose rooms are kept out of
 
     SteeringSettings steering;
 };
@@ -107,8 +113,13 @@ class Pilot {
     // A crate shove that can jam a door between a hunter and the pair; false when none.
     bool PlanJam(const LevelView& v, const MonsterView& hunter);
     engine::Vec2 Jam(const LevelView& v, float now);
-    // What is left of a hunter's scream, as far as the pilot has watched it.
-    float ScreamLeft(const MonsterView& m) const;
+    // Where the player waits for Zorelle to come through a door about to be
+    // jammed: inside the pair's side, away from the crate's way.
+    engine::Vec3 JamWait(const engine::Vec3& ours, const engine::Vec3& theirs,
+                         const engine::Vec3& crate) const;
+    // What is left of a hunter's scream, as far as the pilot has watched it,
+    // less `early` seconds [Units: game s].
+    float ScreamLeft(const MonsterView& m, float early) const;
     // How near the hunters come to Zorelle, beyond their catch distance, when
     // the player runs along `playerWay` and she follows (PursuitClearance) [Units: m].
     float HerClearance(const LevelView& v, const std::vector<engine::Vec3>& playerWay) const;
@@ -151,7 +162,6 @@ class Pilot {
     std::vector<Keep> keep_;
     bool holding_ = false;
     float clearSince_ = -1;
-    std::string waitingFor_;
     float holdSince_ = -1;
     std::optional<engine::Vec3> hideSpot_;
     float hideTime_ = -1e9f;
@@ -160,10 +170,15 @@ class Pilot {
     struct JamPlan {
         engine::Ref<game::Door> door;
         engine::Ref<game::BlockItem> crate;
-        engine::Vec3 jamPoint{0, 0, 0};
-        float until = 0;  // [Units: game s] the shove is given up after this
+        engine::Vec3 jamPoint{0, 0, 0};  // the volume on the pair's side: its centre
+        engine::Bounds box;              // and its world box
+        engine::Vec3 far{0, 0, 0};       // the centre of the volume on the hunter's side
+        engine::Vec3 wait{0, 0, 0};      // where the player draws Zorelle to first
+        bool herThrough = false;         // Zorelle is on the pair's side, out of the way
+        float until = 0;                 // [Units: game s] the shove is given up after this
     };
     std::optional<JamPlan> jam_;
+    bool shoving_ = false;
     std::vector<engine::Ref<game::Door>> jamTried_;
 
     // Escaping a hunt: where to, by which room, and how clear of the hunters.

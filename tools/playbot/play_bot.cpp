@@ -335,6 +335,11 @@ void PlayBot::Tick() {
         for (const MonsterView& m : view.monsters)
             hunters += fmt::format(" | {} {} ({:.1f}, {:.1f})", m.name, ToString(m.state),
                                    m.position.x, m.position.z);
+        for (const DoorView& d : view.doors)
+            if (d.jammed || d.kicked)
+                hunters += fmt::format(" | {} {}", d.name, d.kicked ? "kicked" : "jammed");
+        for (const CrateView& c : view.crates)
+            hunters += fmt::format(" | {} ({:.1f}, {:.1f})", c.name, c.position.x, c.position.z);
         const auto& goal = pilot_.Goal();
         engine::Log::Info(
             "Playbot trace {:.2f} s: player ({:.1f}, {:.1f}) to ({:.1f}, {:.1f}) stick ({:.2f}, "

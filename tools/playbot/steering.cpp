@@ -42,9 +42,8 @@ void Steering::ClearGoal() {
     remaining_ = std::numeric_limits<float>::infinity();
 }
 
-void Steering::SetBody(std::optional<Vec3> center, float radius) {
-    body_ = center;
-    bodyRadius_ = radius;
+void Steering::SetBodies(std::vector<Body> bodies) {
+    bodies_ = std::move(bodies);
 }
 
 namespace {
@@ -107,9 +106,19 @@ Vec2 Steering::Steer(const Vec3& position, float now) {
         remaining_ = glm::length(toGoal);
     }
     Vec2 dir = Unit(target - Flat(position));
-    if (body_)
-        dir = PassBody(Flat(position), dir, glm::length(target - Flat(position)), Flat(*body_),
-                       bodyRadius_);
+    {
+        // The nearest body in the way decides the bend.
+        const Vec2 p = Flat(position);
+        const float reach = glm::length(target - p);
+        const Body* nearest = nullptr;
+        for (const Body& b : bodies_) {
+            if (PassBody(p, dir, reach, Flat(b.center), b.radius) == dir) continue;
+            if (!nearest ||
+                glm::distance(p, Flat(b.center)) < glm::distance(p, Flat(nearest->center)))
+                nearest = &b;
+        }
+        if (nearest) dir = PassBody(p, dir, reach, Flat(nearest->center), nearest->radius);
+    }
     const float toEnd = glm::length(toGoal);
     const float strength =
         toEnd < s_.slowRadius ? std::max(s_.minStrength, toEnd / s_.slowRadius) : 1.0f;

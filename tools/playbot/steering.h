@@ -38,9 +38,14 @@ class Steering {
     bool HasGoal() const { return goal_.has_value(); }
     const std::optional<engine::Vec3>& goal() const { return goal_; }
 
-    // A round body that moves on its own (Zorelle): the stick bends round it
-    // when it stands on the way to the next corner. Kept until changed.
-    void SetBody(std::optional<engine::Vec3> center, float radius);
+    // Round bodies the nav mesh does not know of (Zorelle, crates): the stick
+    // bends round the nearest one standing on the way to the next corner.
+    // Kept until changed.
+    struct Body {
+        engine::Vec3 center{0, 0, 0};
+        float radius = 0;  // [Units: m] the player's centre keeps this far
+    };
+    void SetBodies(std::vector<Body> bodies);
 
     // The stick for a player standing at `position` at game time `now`
     // [Units: game s]; zero without a goal, once within the arrive radius
@@ -65,8 +70,7 @@ class Steering {
     std::optional<Route> route_;
     float routeTime_ = -1e9f;
     float lastSteer_ = -1e9f;
-    std::optional<engine::Vec3> body_;
-    float bodyRadius_ = 0;
+    std::vector<Body> bodies_;
     size_t next_ = 1;  // the corner headed for
     float remaining_ = 0;
     bool arrived_ = false;
