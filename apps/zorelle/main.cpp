@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<playbot::PlayBot> bot;
     playbot::BotSettings botSettings;
     botSettings.seed = parsed.seed;
-    if (const char* trace = std::getenv("ZR_BOT_TRACE")) botSettings.traceSeconds = std::strtof(trace, nullptr);
+    if (const char* trace = std::getenv("ZR_BOT_TRACE"))
+        botSettings.traceSeconds = std::strtof(trace, nullptr);
     // Without --frames the bot's run lasts until its attempt ends (or times out).
     if (parsed.bot && parsed.frames < 0) parsed.frames = playbot::FramesFor(botSettings, parsed.dt);
 

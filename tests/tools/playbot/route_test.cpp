@@ -17,6 +17,8 @@
 #include "engine/nav/nav_types.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "tools/playbot/monster_sight.h"
+#include "tools/playbot/pursuit.h"
 #include "tools/playbot/route.h"
 #include "tools/playbot/steering.h"
 
@@ -104,8 +106,9 @@ struct TwoRooms : ::testing::Test {
         rt = std::make_unique<engine::Runtime>();
         engine::Scene* s = engine::SceneManager::CreateScene("Rooms");
         Box(*s, "Floor", {10, -0.1f, 5}, {20, 0.2f, 10}, "Ground");
-        Box(*s, "WallSouth", {10, 1.5f, 2}, {0.2f, 3, 4}, "Default");
-        Box(*s, "WallNorth", {10, 1.5f, 8}, {0.2f, 3, 4}, "Default");
+        // Walls block sight on "Block", as the level builder's do.
+        Box(*s, "WallSouth", {10, 1.5f, 2}, {0.2f, 3, 4}, "Block");
+        Box(*s, "WallNorth", {10, 1.5f, 8}, {0.2f, 3, 4}, "Block");
         s->CreateObject("Navigation")->AddComponent<engine::NavMeshSurface>();
         rt->Step(0.02f);
         ASSERT_TRUE(engine::NavService::Get().mesh());
@@ -144,6 +147,58 @@ TEST_F(TwoRooms, SteeringStepsAsideWhenHeldStickGainsNoGround) {
     for (float t = 0; t < 1.0f; t += 1.0f / 60) stick = steer.Steer(at, t);
     EXPECT_EQ(steer.sidesteps(), 1);
     EXPECT_LT(glm::dot(stick, first), 0.5f);
+}
+
+TEST_F(TwoRooms, SteeringBendsRoundABodyOnTheWay) {
+    playbot::Steering steer;
+    steer.SetBodies({{{5, 0, 5}, 1.0f}});
+    const Vec3 at{2, 0, 5};
+    steer.SetGoal({8, 0, 5}, 0.3f);
+    const Vec2 stick = steer.Steer(at, 0);
+    // Straight east would run into the body; the stick leans past it.
+    EXPECT_GT(stick.x, 0.9f);
+    EXPECT_GT(std::abs(stick.y), 0.3f);
+    steer.SetBodies({});
+    steer.SetGoal({8, 0, 6}, 0.3f);
+    steer.SetGoal({8, 0, 5}, 0.3f);
+    EXPECT_NEAR(steer.Steer(at, 1).y, 0.0f, 1e-3f);
+}
+
+// A monster that walks after Zorelle over the mesh: leading her off ahead of
+// it keeps her clear however it turns, leading her back past it does not, and
+// its scream buys the time to slip by.
+TEST_F(TwoRooms, PursuitClearanceTellsTheWayAwayFromTheWayPastTheMonster) {
+    const playbot::Chaser behind{{2, 0, 5}, 5.0f, 4.0f, 0.0f};
+    const std::vector<Vec3> away{{8, 0, 5}, {18, 0, 5}};
+    const std::vector<Vec3> back{{8, 0, 5}, {1, 0, 8}};
+    playbot::PursuitSettings s;
+    s.zorelleSpeed = 6;
+    EXPECT_GT(playbot::PursuitClearance(away, {behind}, s), 0.0f);
+    EXPECT_LT(playbot::PursuitClearance(back, {behind}, s), 0.0f);
+    // Standing where she is while it walks over: caught.
+    EXPECT_LT(playbot::PursuitClearance({{8, 0, 5}, {8.1f, 0, 5}}, {behind}, s, 1.0f), 0.0f);
+    // Screaming long enough, it stays put while she goes by at 10 m (15 m on).
+    const playbot::Chaser screaming{{5, 0, 5}, 5.0f, 4.0f, 6.0f};
+    const std::vector<Vec3> by{{5, 0, 9.5f}, {18, 0, 5}};
+    EXPECT_GT(playbot::PursuitClearance(by, {screaming}, s), 0.0f);
+    EXPECT_EQ(playbot::PursuitClearance(away, {}, s), kInf);
+}
+
+TEST_F(TwoRooms, MonsterNoticesOnlyWhatIsInItsBoxAndInSight) {
+    playbot::MonsterView m;
+    m.position = {5, 0, 5};
+    m.forward = m.senseForward = {1, 0, 0};
+    m.senseRight = {0, 0, -1};
+    m.senseCenter = {9, 0, 5};
+    m.senseHalf = {4, 4.5f};
+    EXPECT_TRUE(playbot::MightNotice(m, {8, 0, 6}, 0));
+    // Behind it, beyond the few metres it may turn in.
+    EXPECT_FALSE(playbot::MightNotice(m, {0, 0, 5}, 0));
+    EXPECT_TRUE(playbot::MightNotice(m, {0, 0, 5}, 1.0f));
+    // Ahead in its box, but round the wall beside the doorway.
+    EXPECT_TRUE(playbot::InSenseRange(m, {12, 0, 8.5f}, 0));
+    EXPECT_FALSE(playbot::LineOfSight(m, {12, 0, 8.5f}));
+    EXPECT_FALSE(playbot::MightNotice(m, {12, 0, 8.5f}, 0));
 }
 
 TEST_F(TwoRooms, GoalsOffTheMeshHaveNoRoute) {
