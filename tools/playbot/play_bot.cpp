@@ -162,7 +162,8 @@ void PlayBot::BeginAttempt(game::GameScript& level) {
 void PlayBot::EndAttempt(AttemptResult result, std::string cause) {
     current_.result = result;
     current_.cause = std::move(cause);
-    current_.time = engine::Time::time() - attemptStart_;
+    // The last frame's time: Abort may come after the runtime has gone.
+    current_.time = lastTick_ - attemptStart_;
     report_.attempts.push_back(current_);
     attemptOpen_ = false;
 }
@@ -205,6 +206,7 @@ void PlayBot::Press(engine::GameObject* button, float now) {
 
 void PlayBot::Tick() {
     const float now = engine::Time::time();
+    lastTick_ = now;
     if (gameStart_ < 0) {
         gameStart_ = now;
         wallStart_ = WallNow();

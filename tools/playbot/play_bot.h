@@ -71,6 +71,7 @@ class PlayBot {
     // The attempts so far; one still under way is reported as unfinished.
     RunReport Report() const;
     // Ends the run: an attempt under way is reported unfinished with `cause`.
+    // Needs no runtime (the app ends the bot after tearing its runtime down).
     void Abort(const std::string& cause);
 
   private:
@@ -101,6 +102,7 @@ class PlayBot {
     engine::Ref<game::GameScript> level_;      // the level of the current attempt
     engine::Ref<game::GameScript> lastLevel_;  // the level just left (WaitNext)
     float attemptStart_ = 0;
+    float lastTick_ = 0;  // [Units: game s] the time of the last frame seen
     float stageSince_ = 0;
     std::string lastActivity_;
     float lastTrace_ = -1e9f;
