@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <fmt/format.h>
+
 #include "game/characters/zorelle.h"
 #include "game/world/block_item.h"
 #include "game/world/door.h"

@@ -58,11 +58,6 @@ struct PilotSettings {
     // [Units: m] route length kept from a patrol, and from the room it walks to.
     float patrolBuffer = 12.0f;
     float destinationBuffer = 8.0f;
-    // [Units: m] a patrol this near its room may go on to any room beside it.
-    float arrivingWithin = 8.0f;
-    bool hideFromHotRooms = true;
-    bool waitForHotRooms = true;
-    float heatAhead = 12.0f;  // [Units: m] of a patrol's way whose rooms are kept out of
 
     SteeringSettings steering;
 };
