@@ -59,10 +59,7 @@ const char* KindName(ComputeProgram::Kernel::Kind k) {
     return "?";
 }
 
-struct KernelDecl {
-    std::string name;
-    std::array<int, 3> size{1, 1, 1};
-};
+using KernelDecl = ComputeKernelDecl;
 
 bool ParseKernels(std::string_view source, std::vector<KernelDecl>& out, std::string& error) {
     std::istringstream in{std::string(source)};
@@ -259,6 +256,11 @@ int Components(GLenum t) {
     }
 }
 }  // namespace
+
+bool ParseComputeKernels(std::string_view source, std::vector<ComputeKernelDecl>& out,
+                         std::string& error) {
+    return ParseKernels(source, out, error);
+}
 
 ComputeProgram::ComputeProgram(std::string name, std::vector<std::unique_ptr<Kernel>> kernels)
     : name_(std::move(name)),

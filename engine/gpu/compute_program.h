@@ -35,6 +35,16 @@
 
 namespace engine {
 
+// A kernel as a program's source declares it: `#pragma kernel NAME X Y Z`.
+struct ComputeKernelDecl {
+    std::string name;
+    std::array<int, 3> size{1, 1, 1};  // thread-group size; missing values are 1
+};
+// The kernel declarations of a source, in order. False with `error` naming the
+// line for a nameless or repeated kernel or a group size below 1, or when none.
+bool ParseComputeKernels(std::string_view source, std::vector<ComputeKernelDecl>& out,
+                         std::string& error);
+
 class ComputeProgram {
   public:
     // The program "<name>.compute.glsl" from the shader library, compiled once

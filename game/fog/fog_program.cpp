@@ -14,43 +14,8 @@ namespace game {
 namespace fogimpl {
 
 bool ParseKernelPragmas(std::string_view source, std::vector<KernelDecl>& out, std::string& error) {
-    std::istringstream in{std::string(source)};
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        std::istringstream ls(line);
-        std::string hash, key;
-        ls >> hash >> key;
-        if (hash != "#pragma" || key != "kernel") continue;
-        KernelDecl d;
-        ls >> d.name;
-        if (d.name.empty()) {
-            error = fmt::format("line {}: #pragma kernel without a name", lineNo);
-            return false;
-        }
-        int x = 1, y = 1, z = 1;
-        if (ls >> x) {
-            if (!(ls >> y)) y = 1;
-            if (!(ls >> z)) z = 1;
-        }
-        if (x < 1 || y < 1 || z < 1) {
-            error = fmt::format("line {}: kernel {} has a group size below 1", lineNo, d.name);
-            return false;
-        }
-        d.size = {x, y, z};
-        for (const auto& e : out)
-            if (e.name == d.name) {
-                error = fmt::format("line {}: kernel {} declared twice", lineNo, d.name);
-                return false;
-            }
-        out.push_back(std::move(d));
-    }
-    if (out.empty()) {
-        error = "no '#pragma kernel NAME X Y Z' line";
-        return false;
-    }
-    return true;
+    // The same declarations the GPU program reads, so both back ends agree on the kernels.
+    return engine::ParseComputeKernels(source, out, error);
 }
 
 namespace {

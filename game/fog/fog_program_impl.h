@@ -7,14 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/gpu/compute_program.h"
 #include "game/fog/fog_program.h"
 
 namespace game::fogimpl {
 
-struct KernelDecl {
-    std::string name;
-    std::array<int, 3> size{1, 1, 1};
-};
+using KernelDecl = engine::ComputeKernelDecl;
 
 // The `#pragma kernel NAME X Y Z` lines of a program source, in order.
 bool ParseKernelPragmas(std::string_view source, std::vector<KernelDecl>& out, std::string& error);
