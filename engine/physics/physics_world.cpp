@@ -910,8 +910,26 @@ void PhysicsWorld::WriteBack() {
     }
 }
 
+void PhysicsWorld::KeepSprungJointsAwake() {
+    // Bullet lets a slow body fall asleep, and a spring near its target pushes
+    // slowly: a sprung door would hang a few degrees off its rest pose for good.
+    // A body stays awake while its spring still has more than a degree to go.
+    constexpr float kRestDegrees = 1.0f;
+    for (auto& j : joints_) {
+        if (!j->constraint || !j->constraint->isEnabled() || !j->joint->useSpring()) continue;
+        BodyEntry* b = j->body;
+        if (!b || !b->dynamic || !b->inBullet || b->bt->isActive()) continue;
+        j->constraint->calculateTransforms();
+        const float angle = -glm::degrees(static_cast<float>(j->constraint->getAngle(0)));
+        float error = std::fmod(std::fabs(angle - j->joint->spring().targetPosition), 360.0f);
+        if (error > 180.0f) error = 360.0f - error;
+        if (error > kRestDegrees) b->bt->activate(true);
+    }
+}
+
 void PhysicsWorld::Step(float dt) {
     Sync();
+    KeepSprungJointsAwake();
     world_->stepSimulation(dt, 0, dt);
     ++steps_;
     WriteBack();

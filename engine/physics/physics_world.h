@@ -172,6 +172,7 @@ class PhysicsWorld : public Runtime::Service {
     void BuildJoint(JointEntry& j);
     void DropJoint(JointEntry& j);
     void ApplyJointSettings(JointEntry& j);
+    void KeepSprungJointsAwake();
     void DropJointsOn(BodyEntry* b);
     void WriteBack();
     void ReportTriggers();

@@ -125,12 +125,6 @@ void Door::Start() {
 }
 
 void Door::LateUpdate() {
-    // The hinge's spring is weak near shut and the physics lets a slow body
-    // fall asleep there, which would leave a free door hanging ajar; wake it
-    // until it is back within a degree.
-    if (engine::RigidBody* body = rb.Get())
-        if (!IsLock && !body->isKinematic() && body->IsSleeping() && !canLock(kRestAngle))
-            body->WakeUp();
     if (doorState == DoorState::Close && !canLock(kSoundAngle)) {
         doorState = DoorState::Open;
         SoundManager::RaisePlayOnce(SoundType::DoorOpen);

@@ -40,8 +40,6 @@ class Door : public engine::Component {
     static constexpr float kSoundAngle = 4.0f;
     // Only a door closer than this to shut can be jammed. [Units: degrees]
     static constexpr float kLockAngle = 10.0f;
-    // A free door is kept awake until it rests this close to shut. [Units: degrees]
-    static constexpr float kRestAngle = 1.0f;
 
     engine::Ref<engine::RigidBody> rb;  // the leaf's body; taken on the first frame
     engine::Ref<DoorCollider> doorCollider1, doorCollider2;  // one on each side; authored

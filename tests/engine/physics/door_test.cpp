@@ -120,3 +120,17 @@ INSTANTIATE_TEST_SUITE_P(Pushers, DoorPush,
                          ::testing::Values(Pusher{"KinematicAgent", true},
                                            Pusher{"DynamicCharacter", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DoorSwing, AWeakSpringBringsTheDoorAllTheWayBackWithoutFallingAsleepAjar) {
+    // A heavy, heavily damped leaf creeps the last degrees slower than the
+    // physics' sleeping threshold.
+    Door door = MakeDoor(*scene, {0, 0, 0});
+    door.rb->SetMass(40);
+    door.rb->SetAngularDrag(5);
+    door.hinge->SetSpring({6, 40, 0});
+    door.rb->AddForceAtPosition({0, 0, -40}, {1, 1, 0}, ForceMode::Impulse);
+    Steps(50);
+    ASSERT_GT(std::abs(door.hinge->angle()), 5);
+    Steps(3000);  // 60 s
+    EXPECT_LT(std::abs(door.hinge->angle()), 1.5f);
+}
