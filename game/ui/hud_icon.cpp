@@ -1,18 +1,15 @@
 #include "game/ui/hud_icon.h"
 
-#include <algorithm>
-#include <cmath>
 #include <initializer_list>
 #include <vector>
 
 #include "engine/core/reflect.h"
 #include "engine/ui/rect_transform.h"
+#include "game/ui/icon_pieces.h"
 
 namespace game {
 
 using engine::Color;
-using engine::ui::Rect;
-using engine::ui::UiQuad;
 using engine::ui::UiShape;
 
 const char* ToString(HudIconKind k) {
@@ -42,13 +39,7 @@ NLOHMANN_JSON_SERIALIZE_ENUM(HudIconKind, {{HudIconKind::Key, "Key"},
 
 namespace {
 
-// A piece of an icon in the unit square (0..1 on both axes, y up).
-struct Piece {
-    UiShape shape;
-    float x0, y0, x1, y1;
-    Color color;
-    float param = 0;
-};
+using Piece = IconPiece;
 
 Piece Grow(Piece p, float d) {
     p.x0 -= d;
@@ -120,23 +111,8 @@ std::vector<Piece> PiecesOf(HudIconKind kind) {
 }  // namespace
 
 void HudIcon::PopulateMesh(engine::ui::UiMesh& mesh, const engine::ui::UiBuildContext&) const {
-    const engine::ui::RectTransform* rt = rectTransform();
-    if (!rt) return;
-    // The icon keeps its proportions: the largest centred square of the rectangle.
-    const Rect r = rt->rect();
-    const float side = std::min(std::abs(r.width), std::abs(r.height));
-    const engine::Vec2 c = r.center();
-    const float x0 = c.x - side * 0.5f, y0 = c.y - side * 0.5f;
-    const Color tint = drawnColor();
-    for (const Piece& p : PiecesOf(icon)) {
-        UiQuad q;
-        q.rect = {x0 + p.x0 * side, y0 + p.y0 * side, (p.x1 - p.x0) * side, (p.y1 - p.y0) * side};
-        q.color = {p.color.r * tint.r, p.color.g * tint.g, p.color.b * tint.b, p.color.a * tint.a};
-        q.shape = p.shape;
-        // Rounded corners are in interface units; the pieces' radii are for a 100-unit icon.
-        q.param = p.shape == UiShape::RoundedRect ? p.param * side / 100.0f : p.param;
-        mesh.Add(std::move(q));
-    }
+    if (const engine::ui::RectTransform* rt = rectTransform())
+        AddIconPieces(mesh, rt->rect(), drawnColor(), PiecesOf(icon));
 }
 
 void HudIcon::Reflect(engine::Reflector& r) {

@@ -1,17 +1,15 @@
 #include "game/ui/settings_icon.h"
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/core/reflect.h"
 #include "engine/ui/rect_transform.h"
+#include "game/ui/icon_pieces.h"
 
 namespace game {
 
 using engine::Color;
-using engine::ui::Rect;
-using engine::ui::UiQuad;
 using engine::ui::UiShape;
 
 const char* ToString(SettingsIconKind k) {
@@ -47,17 +45,7 @@ NLOHMANN_JSON_SERIALIZE_ENUM(SettingsIconKind, {{SettingsIconKind::Music, "Music
 
 namespace {
 
-// A piece of an icon in the unit square (0..1 on both axes, y up). `keep` > 0
-// keeps only that fraction of the quad's width, from the left (keepFromRight
-// false) or the right: how the arcs of sound waves are cut from rings.
-struct Piece {
-    UiShape shape;
-    float x0, y0, x1, y1;
-    Color color;
-    float param = 0;
-    float keep = 0;
-    bool keepFromRight = false;
-};
+using Piece = IconPiece;
 
 constexpr Color kInk{1, 1, 1, 1};
 constexpr Color kDim{0.66f, 0.69f, 0.78f, 1};  // opaque, so overlapping pieces do not show
@@ -176,28 +164,8 @@ std::vector<Piece> PiecesOf(SettingsIconKind kind) {
 }  // namespace
 
 void SettingsIcon::PopulateMesh(engine::ui::UiMesh& mesh, const engine::ui::UiBuildContext&) const {
-    const engine::ui::RectTransform* rt = rectTransform();
-    if (!rt) return;
-    const Rect r = rt->rect();
-    const float side = std::min(std::abs(r.width), std::abs(r.height));
-    const engine::Vec2 c = r.center();
-    const float x0 = c.x - side * 0.5f, y0 = c.y - side * 0.5f;
-    const Color tint = drawnColor();
-    for (const Piece& p : PiecesOf(icon)) {
-        UiQuad q;
-        q.rect = {x0 + p.x0 * side, y0 + p.y0 * side, (p.x1 - p.x0) * side, (p.y1 - p.y0) * side};
-        q.color = {p.color.r * tint.r, p.color.g * tint.g, p.color.b * tint.b, p.color.a * tint.a};
-        q.shape = p.shape;
-        // Corner radii are in interface units; the pieces' are for a 100-unit icon.
-        q.param = p.shape == UiShape::RoundedRect ? p.param * side / 100.0f : p.param;
-        if (p.keep > 0) {
-            q.fill.enabled = true;
-            q.fill.method = engine::ui::FillMethod::Horizontal;
-            q.fill.origin = p.keepFromRight ? 1 : 0;
-            q.fill.amount = p.keep;
-        }
-        mesh.Add(std::move(q));
-    }
+    if (const engine::ui::RectTransform* rt = rectTransform())
+        AddIconPieces(mesh, rt->rect(), drawnColor(), PiecesOf(icon));
 }
 
 void SettingsIcon::Reflect(engine::Reflector& r) {
