@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/nav/nav_mesh_path.h"
+#include "game/characters/player.h"
 #include "game/world/game_script.h"
 #include "game/world/room.h"
 
@@ -98,6 +99,25 @@ void Agent::Reflect(engine::Reflector& r) {
     r.Field("runSpeed", runSpeed);
     r.Field("rotSpeed", rotSpeed);
     r.Field("moveType", moveType);
+}
+
+engine::Routine FollowPlayer(engine::Ref<Agent> agent, const float& distOfRun, float followDistance,
+                             std::string who) {
+    for (;;) {
+        GameScript* level = GameScript::Instance.Get();
+        if (!level || !level->IsPlaying) co_return;
+        Player* player = Player::Instance.Get();
+        Agent* a = agent.Get();
+        if (!player || !a) {
+            engine::Log::Warning("{} has no player to follow", who);
+            co_return;
+        }
+        const engine::Vec3 target = player->transform().position();
+        const float d = glm::distance(target, a->transform().position());
+        a->SetSpeed(d > distOfRun ? MoveType::Run : MoveType::Walk);
+        co_await a->MoveToTarget(target, followDistance);
+        co_await engine::NextFrame{};
+    }
 }
 
 }  // namespace game

@@ -8,6 +8,8 @@
 // Lives on the figure's root object beside its engine::NavMeshAgent; the rig
 // (stickmen) sits on a child object, which every step of a move re-centres.
 
+#include <string>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
@@ -59,5 +61,14 @@ class Agent : public engine::Component {
 
     void Reflect(engine::Reflector& r) override;
 };
+
+// Walks `agent` after the player while the level plays: one move at a time to
+// where the player stands, ending `followDistance` [Units: m] short, running
+// while farther than `distOfRun` [Units: m] (read at each move, so its owner
+// may change it; it must outlive the routine, as a field of the component
+// running it does). Ends when the level stops playing or is gone; without a
+// player or a mover it logs "<who> has no player to follow" and ends.
+engine::Routine FollowPlayer(engine::Ref<Agent> agent, const float& distOfRun, float followDistance,
+                             std::string who);
 
 }  // namespace game

@@ -39,20 +39,8 @@ void Follower::PlayerChangedRoom(Room* newRoom) {
 }
 
 engine::Routine Follower::C_Follow() {
-    for (;;) {
-        GameScript* level = GameScript::Instance.Get();
-        if (!level || !level->IsPlaying) co_return;
-        Player* player = Player::Instance.Get();
-        if (!player || !_agent) {
-            engine::Log::Warning("The follower '{}' has no player to follow", name());
-            co_return;
-        }
-        const engine::Vec3 target = player->transform().position();
-        const float d = glm::distance(target, transform().position());
-        _agent->SetSpeed(d > distOfRun ? MoveType::Run : MoveType::Walk);
-        co_await _agent->MoveToTarget(target, kFollowDistance);
-        co_await engine::NextFrame{};
-    }
+    return FollowPlayer(_agent, distOfRun, kFollowDistance,
+                        fmt::format("The follower '{}'", name()));
 }
 
 void Follower::RotateTo(const engine::Vec3& target) {

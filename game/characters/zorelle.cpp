@@ -43,20 +43,7 @@ void Zorelle::PlayerChangedRoom(Room* newRoom) {
 }
 
 engine::Routine Zorelle::C_Follow() {
-    for (;;) {
-        GameScript* level = GameScript::Instance.Get();
-        if (!level || !level->IsPlaying) co_return;
-        Player* player = Player::Instance.Get();
-        if (!player || !_agent) {
-            engine::Log::Warning("Zorelle '{}' has no player to follow", name());
-            co_return;
-        }
-        const engine::Vec3 target = player->transform().position();
-        const float d = glm::distance(target, transform().position());
-        _agent->SetSpeed(d > distOfRun ? MoveType::Run : MoveType::Walk);
-        co_await _agent->MoveToTarget(target, kFollowDistance);
-        co_await engine::NextFrame{};
-    }
+    return FollowPlayer(_agent, distOfRun, kFollowDistance, fmt::format("Zorelle '{}'", name()));
 }
 
 void Zorelle::PlayRunEff() {
