@@ -23,6 +23,7 @@ nlohmann::ordered_json AttemptJson(const AttemptReport& a) {
     j["stars"] = a.stars;
     j["key"] = a.key;
     j["cause"] = a.cause;
+    j["hub"] = a.hub;
     return j;
 }
 }  // namespace
@@ -47,6 +48,18 @@ int RunReport::Wins() const {
     return n;
 }
 
+int RunReport::Losses() const {
+    int n = 0;
+    for (const AttemptReport& a : attempts) n += a.result == AttemptResult::Lose;
+    return n;
+}
+
+int RunReport::HubVisits() const {
+    int n = 0;
+    for (const AttemptReport& a : attempts) n += a.hub;
+    return n;
+}
+
 std::string ToJson(const AttemptReport& a) {
     return AttemptJson(a).dump();
 }
@@ -59,6 +72,7 @@ std::string ToJson(const RunReport& r) {
     j["wallSeconds"] = Round2(r.wallSeconds);
     j["speed"] = std::round(r.Speed());
     j["wins"] = r.Wins();
+    j["hubVisits"] = r.HubVisits();
     auto list = nlohmann::ordered_json::array();
     for (const AttemptReport& a : r.attempts) list.push_back(AttemptJson(a));
     j["attempts"] = std::move(list);

@@ -27,6 +27,9 @@ struct AttemptReport {
     int stars = 0;         // stars of a win (0 otherwise)
     bool key = false;      // the key was picked up (true in a level without one)
     std::string cause;     // why the attempt was not won; empty for a win
+    // After this win the bot left by the win screen's shop button, went into the
+    // hub and out by its exit.
+    bool hub = false;
 };
 
 struct RunReport {
@@ -38,11 +41,13 @@ struct RunReport {
     // Game seconds simulated per wall-clock second; 0 when no time passed.
     double Speed() const { return wallSeconds > 0 ? gameSeconds / wallSeconds : 0; }
     int Wins() const;
+    int Losses() const;
+    int HubVisits() const;  // attempts followed by a visit of the hub
 };
 
-// {"attempt":1,"level":"Level_3","result":"win","time":41.23,...}
+// {"attempt":1,"level":"Level_3","result":"win","time":41.23,...,"hub":false}
 std::string ToJson(const AttemptReport& a);
-// One line, no newline: {"seed":7,"frames":...,"attempts":[{...}]}.
+// One line, no newline: {"seed":7,"frames":...,"wins":4,"hubVisits":0,"attempts":[{...}]}.
 std::string ToJson(const RunReport& r);
 
 }  // namespace playbot

@@ -43,6 +43,7 @@ SessionResult RunSession(const SessionSettings& settings) {
         for (int frame = 0; frame < frames && !bot.Done(); ++frame) {
             engine::Input::NewFrame();
             rt.Step(settings.dt);
+            if (settings.afterFrame) settings.afterFrame(bot);
         }
         if (!bot.Done()) bot.Abort("the session's frames ran out");
         if (settings.beforeShutdown) settings.beforeShutdown();

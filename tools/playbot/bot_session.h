@@ -23,6 +23,9 @@ struct SessionSettings {
     // the end screens), at least.
     int maxFrames = -1;
     BotSettings bot;
+    // Called after every frame with the bot as it stands (its attempts so far),
+    // e.g. to sample the process's memory as the levels go by. May be empty.
+    std::function<void(const PlayBot&)> afterFrame;
     // Called with the game still running once the bot is done (or the frames
     // ran out): the place to look at the scenes before they are torn down.
     std::function<void()> beforeShutdown;

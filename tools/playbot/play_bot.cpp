@@ -18,10 +18,12 @@
 #include "engine/ui/rect_transform_utility.h"
 #include "game/characters/monster.h"
 #include "game/characters/player.h"
+#include "game/shell/hub_script.h"
 #include "game/shell/main_script.h"
 #include "game/shell/main_ui.h"
 #include "game/ui/coin_effect.h"
 #include "game/ui/game_ui.h"
+#include "game/ui/hub_ui.h"
 #include "game/ui/lose_ui.h"
 #include "game/ui/win_ui.h"
 #include "game/world/game_script.h"
@@ -260,13 +262,54 @@ void PlayBot::Tick() {
             if (!win && !lose) {
                 // The screen went (its button pressed): the shell loads the next scene.
                 lastLevel_ = level_;
+                if (toHub_) {
+                    hubSince_ = -1;
+                    return enter(Stage::Hub);
+                }
                 return enter(Stage::WaitNext);
             }
             game::CoinEffect* reward = win ? win->coinEffect.Get() : nullptr;
             const bool landed = !reward || reward->unpaidCoins() == 0;
             if (now - stageSince_ < kEndScreenPause || !landed) return;
-            engine::ui::Button* button = win ? win->NextButton.Get() : lose->NextButton.Get();
+            if (win && toHub_ && !win->openShopButton) {
+                engine::Log::Warning("Playbot: the win screen has no shop button; pressing next");
+                toHub_ = false;
+            }
+            engine::ui::Button* button = lose     ? lose->NextButton.Get()
+                                         : toHub_ ? win->openShopButton.Get()
+                                                  : win->NextButton.Get();
             if (button) Press(button->gameObject(), now);
+            return;
+        }
+
+        case Stage::Hub: {
+            SetStick({0, 0});
+            game::HubScript* hub = game::HubScript::Instance.Get();
+            game::HubUI* ui = hub ? hub->UI.Get() : nullptr;
+            engine::ui::Button* exit = ui ? ui->ExitButton.Get() : nullptr;
+            if (!exit) {
+                if (now - stageSince_ > kNextSceneWait) {
+                    engine::Log::Warning("Playbot: no hub with an exit {} s after the shop button",
+                                         kNextSceneWait);
+                    enter(Stage::Done);
+                }
+                return;
+            }
+            if (hubSince_ < 0) hubSince_ = now;
+            if (now - hubSince_ < s_.hubSeconds) return;
+            if (!exit->gameObject()->activeInHierarchy()) {
+                // The exit hides itself when pressed; the shell brings the level that is due.
+                if (lastTapEnd_ >= hubSince_) {  // a press of ours, not an exit shown hidden
+                    report_.attempts.back().hub = true;
+                    return enter(Stage::WaitNext);
+                }
+                if (now - hubSince_ > s_.hubSeconds + kNextSceneWait) {
+                    engine::Log::Warning("Playbot: the hub's exit is not shown");
+                    enter(Stage::Done);
+                }
+                return;
+            }
+            Press(exit->gameObject(), now);
             return;
         }
 
@@ -308,12 +351,14 @@ void PlayBot::Tick() {
         if (game::GameScript* gs = level_.Get()) current_.coins = gs->ObtainCoin;
         current_.stars = win->coinEffect ? win->coinEffect->starsCount : 0;
         EndAttempt(AttemptResult::Win, "");
+        toHub_ = s_.hubEvery > 0 && report_.Wins() % s_.hubEvery == 0;  // wins of the run
         enter(Stage::EndScreen);
         return;
     }
     if (LoseScreen()) {
         SetStick({0, 0});
         EndAttempt(AttemptResult::Lose, LossCause());
+        toHub_ = false;
         enter(Stage::EndScreen);
         return;
     }

@@ -8,7 +8,10 @@
 //   - steers with the gamepad stick, which the joystick reads as a drag of the
 //     same direction and strength (see Pilot for the play itself),
 //   - at the end screen lets the reward land, taps its button (next on a win,
-//     retry on a loss) and waits for the scene the shell loads next.
+//     retry on a loss) and waits for the scene the shell loads next,
+//   - every few wins (BotSettings::hubEvery) leaves the win screen by its
+//     shop button instead, looks at the hub a moment and taps the hub's exit,
+//     which brings the next level.
 // Each level played is one attempt with its report (AttemptReport).
 //
 // Determinism: the bot reads only the scene and game time, so a headless run
@@ -41,6 +44,12 @@ struct BotSettings {
     // screen's button and wait for the next scene (the saved record and the
     // analytics then hold the level's end). Earlier attempts always do.
     bool finishLastEndScreen = true;
+    // [Limit: >= 0] every this many wins of the run, the win screen is left by its
+    // shop button and the hub by its exit (0: never; always by the next button).
+    int hubEvery = 0;
+    // [Units: game s] [Limit: >= 0] how long the bot looks at the hub, from its
+    // arrival, before it taps the exit (the fade that uncovers it takes 1 s).
+    float hubSeconds = 2;
     uint64_t seed = 0;  // reported only
     // [Units: game s] log where the player, Zorelle and the monsters are this
     // often (0: never); the plan's changes are always logged.
@@ -70,12 +79,14 @@ class PlayBot {
     bool Done() const { return stage_ == Stage::Done; }
     // The attempts so far; one still under way is reported as unfinished.
     RunReport Report() const;
+    // Attempts that have ended so far (cheaper than Report() for a per-frame look).
+    int AttemptsEnded() const { return static_cast<int>(report_.attempts.size()); }
     // Ends the run: an attempt under way is reported unfinished with `cause`.
     // Needs no runtime (the app ends the bot after tearing its runtime down).
     void Abort(const std::string& cause);
 
   private:
-    enum class Stage { WaitLevel, TapPlay, Play, EndScreen, WaitNext, Done };
+    enum class Stage { WaitLevel, TapPlay, Play, EndScreen, Hub, WaitNext, Done };
 
     // One frame of the bot (the Input-phase step).
     void Tick();
@@ -104,6 +115,8 @@ class PlayBot {
     float attemptStart_ = 0;
     float lastTick_ = 0;  // [Units: game s] the time of the last frame seen
     float stageSince_ = 0;
+    bool toHub_ = false;   // the current end screen is left by its shop button
+    float hubSince_ = -1;  // [Units: game s] when the hub was first seen; < 0: not yet
     std::string lastActivity_;
     float lastTrace_ = -1e9f;
     engine::Vec2 lastStick_{0, 0};

@@ -1,0 +1,84 @@
+// The soak run's checks, and a short soak through the shell: a few levels in a
+// row with a visit of the hub.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "tools/playbot/bot_report.h"
+#include "tools/soak/soak_run.h"
+
+namespace {
+
+using playbot::AttemptReport;
+using playbot::AttemptResult;
+using playbot::RunReport;
+
+AttemptReport Attempt(AttemptResult result, int coins, bool hub = false) {
+    AttemptReport a;
+    a.result = result;
+    a.coins = coins;
+    a.hub = hub;
+    return a;
+}
+
+TEST(SoakRecord, FollowsTheShellsCountersForWinsLossesAndHubVisits) {
+    struct Case {
+        const char* what;
+        std::vector<AttemptReport> attempts;
+        soak::Record expected;
+    };
+    const auto W = AttemptResult::Win;
+    const auto L = AttemptResult::Lose;
+    const std::vector<Case> cases = {
+        {"a fresh record", {}, {1, 1, 1, 0}},
+        {"a win by next", {Attempt(W, 3)}, {2, 2, 2, 3}},
+        {"a loss", {Attempt(L, 2)}, {1, 1, 2, 0}},
+        {"a win left for the hub counts only the level", {Attempt(W, 4, true)}, {2, 1, 1, 4}},
+        {"five wins wrap to the first level",
+         {Attempt(W, 1), Attempt(W, 1), Attempt(W, 1), Attempt(W, 1), Attempt(W, 1)},
+         {1, 6, 6, 5}},
+        {"the hub after the last level wraps too",
+         {Attempt(W, 0), Attempt(W, 0), Attempt(L, 0), Attempt(W, 0), Attempt(W, 0),
+          Attempt(W, 2, true)},
+         {1, 5, 6, 2}},
+    };
+    for (const Case& c : cases) {
+        RunReport r;
+        r.attempts = c.attempts;
+        EXPECT_EQ(soak::ExpectedRecord(r, 5), c.expected) << c.what;
+    }
+}
+
+TEST(SoakReport, AttemptLinesTellWhichWinsWentThroughTheHub) {
+    RunReport r;
+    r.attempts = {Attempt(AttemptResult::Win, 2, true), Attempt(AttemptResult::Lose, 0)};
+    EXPECT_EQ(r.HubVisits(), 1);
+    EXPECT_EQ(r.Losses(), 1);
+    const auto j = nlohmann::json::parse(playbot::ToJson(r));
+    EXPECT_EQ(j["hubVisits"], 1);
+    EXPECT_EQ(j["attempts"][0]["hub"], true);
+    EXPECT_EQ(j["attempts"][1]["hub"], false);
+}
+
+TEST(SoakRun, SixLevelsWithAHubVisitKeepTheLogCleanAndTheRecordInStep) {
+    engine::Log::SetStderr(false);
+    soak::SoakSettings s;
+    s.levels = 6;
+    s.hubEvery = 1;  // every win goes through the hub: at least the first level is won
+    s.seed = 7;
+    s.checkMemory = false;  // a handful of levels says nothing of growth
+    const soak::SoakResult r = soak::RunSoak(s);
+    engine::Log::SetStderr(true);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_TRUE(r.Passed()) << soak::Summary(r, s);
+    EXPECT_EQ(r.report.attempts.size(), 6u);
+    EXPECT_GE(r.report.HubVisits(), 1);
+    EXPECT_EQ(r.saved, r.expected);
+}
+
+}  // namespace
