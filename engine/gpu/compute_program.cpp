@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/gpu/gl_internal.h"
+#include "engine/gpu/program_cache.h"
 #include "engine/gpu/render_texture.h"
 #include "engine/gpu/shader.h"
 
@@ -202,15 +203,15 @@ std::unique_ptr<ComputeProgram::Kernel> BuildKernel(const std::string& programNa
     return k;
 }
 
-struct ComputeCache {
-    std::map<std::string, std::shared_ptr<ComputeProgram>, std::less<>> byName;
-};
-ComputeCache& Cache() {
-    static auto* c = new ComputeCache;
+void ClearCache();
+// Never destroyed: programs left at exit are not released after the context is gone.
+gpu_internal::ProgramCache<ComputeProgram>& Cache() {
+    static auto* c = new gpu_internal::ProgramCache<ComputeProgram>("Compute program",
+                                                                    ".compute.glsl", &ClearCache);
     return *c;
 }
 void ClearCache() {
-    Cache().byName.clear();
+    Cache().Clear();
 }
 
 bool IsIntType(GLenum t) {
@@ -300,25 +301,9 @@ std::shared_ptr<ComputeProgram> ComputeProgram::FromSource(std::string name,
 }
 
 std::shared_ptr<ComputeProgram> ComputeProgram::Find(std::string_view name) {
-    if (!GraphicsDevice::available()) {
-        Log::Error("Compute program '{}': no GL context", name);
-        return nullptr;
-    }
-    static bool hooked = false;
-    if (!hooked) {
-        GraphicsDevice::AddDetachHook(&ClearCache);
-        hooked = true;
-    }
-    auto& cache = Cache().byName;
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-    std::string source, error;
-    std::shared_ptr<ComputeProgram> p;
-    if (!ShaderLibrary::Load(std::string(name) + ".compute.glsl", source, error))
-        Log::Error("Compute program '{}' not found: {}", name, error);
-    else
-        p = FromSource(std::string(name), source, error);
-    cache.emplace(std::string(name), p);
-    return p;
+    return Cache().Find(name, [](std::string n, const std::string& source, std::string& error) {
+        return FromSource(std::move(n), source, error);
+    });
 }
 
 int ComputeProgram::FindKernel(std::string_view kernelName) const {

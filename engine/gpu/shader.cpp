@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/gpu/gl_internal.h"
+#include "engine/gpu/program_cache.h"
 #include "engine/serial/content.h"
 
 namespace engine {
@@ -256,15 +257,14 @@ std::string ShaderLibrary::Preamble(const char* stageDefine) {
 // ---- Shader ----
 
 namespace {
-struct ShaderCache {
-    std::map<std::string, std::shared_ptr<Shader>, std::less<>> byName;
-};
-ShaderCache& Cache() {
-    static auto* c = new ShaderCache;
+void ClearCache();
+// Never destroyed: programs left at exit are not released after the context is gone.
+gpu_internal::ProgramCache<Shader>& Cache() {
+    static auto* c = new gpu_internal::ProgramCache<Shader>("Shader", ".shader.glsl", &ClearCache);
     return *c;
 }
 void ClearCache() {
-    Cache().byName.clear();
+    Cache().Clear();
 }
 
 std::string Lower(std::string s) {
@@ -406,26 +406,9 @@ std::shared_ptr<Shader> Shader::FromSource(std::string name, std::string_view so
 }
 
 std::shared_ptr<Shader> Shader::Find(std::string_view name) {
-    if (!GraphicsDevice::available()) {
-        Log::Error("Shader '{}': no GL context", name);
-        return nullptr;
-    }
-    static bool hooked = false;
-    if (!hooked) {
-        GraphicsDevice::AddDetachHook(&ClearCache);
-        hooked = true;
-    }
-    auto& cache = Cache().byName;
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-    std::string source, error;
-    std::shared_ptr<Shader> shader;
-    if (!ShaderLibrary::Load(std::string(name) + ".shader.glsl", source, error))
-        Log::Error("Shader '{}' not found: {}", name, error);
-    else
-        shader = FromSource(std::string(name), source, error);
-    // A failure is remembered too: one error in the log, not one a frame.
-    cache.emplace(std::string(name), shader);
-    return shader;
+    return Cache().Find(name, [](std::string n, const std::string& source, std::string& error) {
+        return FromSource(std::move(n), source, error);
+    });
 }
 
 }  // namespace engine
