@@ -11,21 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "../common/shell_content_fixture.h"
 #include "engine/anim/rig_builder.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
-#include "engine/gpu/gpu_context.h"
 #include "engine/gpu/graphics.h"
 #include "engine/gpu/graphics_device.h"
 #include "engine/gpu/image.h"
 #include "engine/gpu/render_texture.h"
-#include "engine/platform/android_bridge.h"
 #include "engine/platform/input.h"
 #include "engine/serial/scene_file.h"
-#include "engine/store/memory_preference_store.h"
-#include "engine/store/player_prefs.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -34,7 +31,6 @@
 #include "game/characters/player.h"
 #include "game/characters/skin_storage.h"
 #include "game/save/sdata.h"
-#include "game/shell/game_boot.h"
 #include "game/shell/hub_script.h"
 #include "game/shell/main_script.h"
 #include "game/shell/scene_loader.h"
@@ -48,52 +44,11 @@ using engine::SceneManager;
 
 namespace {
 
-constexpr float kDt = 0.02f;
-
-class RecentPhone final : public engine::AndroidBridge {
-  public:
-    void* FindClass(const std::string&) override { return this; }
-    void ReleaseClass(void*) override {}
-    int GetStaticInt(void*, const std::string&) override { return 33; }
-};
-
 // The content's shell, started on the hub, with a stand-in Level_1 holding the player.
-struct HubContent : ::testing::Test {
-    engine::MemoryPreferenceStore store;
-    RecentPhone phone;
-    std::unique_ptr<engine::LogCapture> log;
-    std::unique_ptr<engine::GpuContext> gpu;
-    std::unique_ptr<engine::Runtime> rt;
-
+struct HubContent : shell_test::ShellContent {
     void SetUp() override {
-        engine::Log::SetStderr(false);
-        rt = std::make_unique<engine::Runtime>();
-        std::string error;
-        gpu = engine::GpuContext::Create({.width = 1280, .height = 720}, error);
-        engine::Input::SetScreenSize({1280, 720});
-        game::RegisterGameTypes();
-        engine::PlayerPrefs::SetStore(&store);
-        engine::AndroidBridge::Install(&phone);
-        game::SLS::ResetForTests();
-        engine::serial::InstallContentScenes();
-        const std::string level = ::testing::TempDir() + "hub_content_level.json";
-        std::ofstream(level) << R"({"objects": [{"name": "Player", "template": "Player",
-            "components": [{"type": "RigidBody", "isKinematic": true}]}]})";
-        SceneManager::RegisterScene("Level_1", [level](engine::Scene& s, std::string& err) {
-            return engine::serial::LoadSceneFile(level, s, &err);
-        });
-        log = std::make_unique<engine::LogCapture>();
-    }
-    void TearDown() override {
-        engine::ui::UiRenderer::SetEnabled(true);
-        rt.reset();
-        engine::AndroidBridge::Install(nullptr);
-        SceneManager::ClearSources();
-        game::SceneLoader::SetFirstSceneOverride("");
-        game::SLS::ResetForTests();
-        engine::PlayerPrefs::SetStore(nullptr);
-        gpu.reset();
-        engine::Log::SetStderr(true);
+        Boot("hub_content_level.json", R"({"objects": [{"name": "Player", "template": "Player",
+            "components": [{"type": "RigidBody", "isKinematic": true}]}]})");
     }
 
     void OpenHub(int coins) {
@@ -103,27 +58,7 @@ struct HubContent : ::testing::Test {
         Step(4);
         ASSERT_TRUE(game::HubScript::Instance);
     }
-    void Step(int frames) {
-        engine::ui::UiRenderer::SetEnabled(false);
-        rt->Run(frames, kDt);
-    }
-    void Shot(const std::string& name) {
-        if (!gpu) return;
-        engine::ui::UiRenderer::SetEnabled(true);
-        engine::Graphics::SetRenderTarget(nullptr);
-        rt->Step(kDt);
-        engine::ui::UiRenderer::SetEnabled(false);
-        const engine::Image shot = engine::GraphicsDevice::ReadScreen();
-        std::string error;
-        const std::string path = ::testing::TempDir() + "hub_" + name + ".png";
-        if (engine::WritePng(path, shot, error)) std::printf("screenshot: %s\n", path.c_str());
-    }
-    std::string Errors() const {
-        std::string out;
-        for (const auto& e : log->Entries())
-            if (e.level == LogLevel::Error) out += e.text + "\n";
-        return out;
-    }
+    void Shot(const std::string& name) { ShellContent::Shot("hub_" + name + ".png"); }
     static game::MarketUI* Market() { return game::HubScript::Instance->UI->marketUI.Get(); }
     static std::string WornRig(game::Player* p) {
         auto* figure =

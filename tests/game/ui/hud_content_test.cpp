@@ -5,25 +5,21 @@
 #include <memory>
 #include <string>
 
+#include "../common/shell_content_fixture.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
-#include "engine/gpu/gpu_context.h"
 #include "engine/gpu/graphics.h"
 #include "engine/gpu/graphics_device.h"
 #include "engine/gpu/image.h"
-#include "engine/platform/android_bridge.h"
 #include "engine/platform/input.h"
 #include "engine/serial/scene_file.h"
-#include "engine/store/memory_preference_store.h"
-#include "engine/store/player_prefs.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_renderer.h"
 #include "game/save/sdata.h"
-#include "game/shell/game_boot.h"
 #include "game/shell/load_screen.h"
 #include "game/shell/main_script.h"
 #include "game/shell/main_ui.h"
@@ -42,79 +38,18 @@ using engine::SceneManager;
 
 namespace {
 
-constexpr float kDt = 0.02f;
-
-// A phone recent enough to keep the configured graphics quality.
-class RecentPhone final : public engine::AndroidBridge {
-  public:
-    void* FindClass(const std::string&) override { return this; }
-    void ReleaseClass(void*) override {}
-    int GetStaticInt(void*, const std::string&) override { return 33; }
-};
-
 // The content's shell over a stand-in Level_1 that holds only the level's interface.
-struct HudContent : ::testing::Test {
-    engine::MemoryPreferenceStore store;
-    RecentPhone phone;
-    std::unique_ptr<engine::LogCapture> log;
-    std::unique_ptr<engine::GpuContext> gpu;
-    std::unique_ptr<engine::Runtime> rt;
-
+struct HudContent : shell_test::ShellContent {
     void SetUp() override {
-        engine::Log::SetStderr(false);
-        rt = std::make_unique<engine::Runtime>();
-        std::string error;
-        gpu = engine::GpuContext::Create({.width = 1280, .height = 720}, error);
-        engine::Input::SetScreenSize({1280, 720});
-        game::RegisterGameTypes();
-        engine::PlayerPrefs::SetStore(&store);
-        engine::AndroidBridge::Install(&phone);
-        game::SLS::ResetForTests();
-        game::SceneLoader::SetFirstSceneOverride("");
-        engine::serial::InstallContentScenes();
-        const std::string level = ::testing::TempDir() + "hud_content_level.json";
-        std::ofstream(level) << R"({"objects": [{"name": "HUD", "template": "GameUI"}]})";
-        SceneManager::RegisterScene("Level_1", [level](engine::Scene& s, std::string& err) {
-            return engine::serial::LoadSceneFile(level, s, &err);
-        });
-        log = std::make_unique<engine::LogCapture>();
+        Boot("hud_content_level.json", R"({"objects": [{"name": "HUD", "template": "GameUI"}]})");
         ASSERT_TRUE(SceneManager::LoadScene("Shell"));
         Step(3);
     }
-    void TearDown() override {
-        engine::ui::UiRenderer::SetEnabled(true);
-        rt.reset();
-        engine::AndroidBridge::Install(nullptr);
-        SceneManager::ClearSources();
-        game::SLS::ResetForTests();
-        engine::PlayerPrefs::SetStore(nullptr);
-        gpu.reset();
-        engine::Log::SetStderr(true);
-    }
 
-    // Frames run without drawing the interface; a shot draws one more frame.
-    void Step(int frames) {
-        engine::ui::UiRenderer::SetEnabled(false);
-        rt->Run(frames, kDt);
-    }
-    // Keeps a picture of the screen for a look at the layout (only with a GPU).
+    // The stand-in level has no camera: the shot paints the screen first.
     void Shot(const std::string& name) {
-        if (!gpu) return;
-        engine::ui::UiRenderer::SetEnabled(true);
-        engine::Graphics::SetRenderTarget(nullptr);
-        engine::Graphics::Clear(true, true, {0.23f, 0.3f, 0.36f, 1});
-        rt->Step(kDt);
-        engine::ui::UiRenderer::SetEnabled(false);
-        const engine::Image shot = engine::GraphicsDevice::ReadScreen();
-        std::string error;
-        const std::string path = ::testing::TempDir() + "hud_" + name + ".png";
-        if (engine::WritePng(path, shot, error)) std::printf("screenshot: %s\n", path.c_str());
-    }
-    std::string Errors() const {
-        std::string out;
-        for (const auto& e : log->Entries())
-            if (e.level == LogLevel::Error) out += e.text + "\n";
-        return out;
+        const engine::Color clear{0.23f, 0.3f, 0.36f, 1};
+        ShellContent::Shot("hud_" + name + ".png", &clear);
     }
     game::MainUI* UI() const {
         return game::MainScript::Instance ? game::MainScript::Instance->UI.Get() : nullptr;
