@@ -4,23 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "../common/shell_content_fixture.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/particles/particle_presets.h"
 #include "engine/particles/particle_system.h"
-#include "engine/platform/android_bridge.h"
-#include "engine/platform/input.h"
 #include "engine/serial/content.h"
 #include "engine/serial/scene_file.h"
 #include "engine/serial/template_library.h"
-#include "engine/store/memory_preference_store.h"
-#include "engine/store/player_prefs.h"
 #include "game/effects/effects_manager.h"
 #include "game/effects/effects_types.h"
 #include "game/save/sdata.h"
-#include "game/shell/game_boot.h"
 #include "game/shell/scene_loader.h"
 
 TEST(EffectTemplates, TheCommittedEffectsAreTheEnginesPresets) {
@@ -49,59 +45,34 @@ TEST(EffectTemplates, TheCommittedEffectsAreTheEnginesPresets) {
 
 namespace {
 
-// A phone recent enough to keep the configured graphics quality.
-class RecentPhone final : public engine::AndroidBridge {
-  public:
-    void* FindClass(const std::string&) override { return this; }
-    void ReleaseClass(void*) override {}
-    int GetStaticInt(void*, const std::string&) override { return 33; }
+// The content's shell over a stand-in Level_1 that holds only the level's interface.
+struct EffectsContent : shell_test::ShellContent {
+    void SetUp() override {
+        engine::Content::SetRoot(ZR_CONTENT_DIR);
+        Boot("effects_content_level.json",
+             R"({"objects": [{"name": "HUD", "template": "GameUI"}]})");
+    }
 };
 
 }  // namespace
 
-// The content's shell over a stand-in Level_1 that holds only the level's interface.
-TEST(EffectTemplates, TheShellPlaysTheDoorHitAndTheExitBurstInTheLevel) {
-    engine::Log::SetStderr(false);
-    engine::MemoryPreferenceStore store;
-    RecentPhone phone;
-    {
-        engine::Runtime rt;
-        engine::Input::SetScreenSize({1280, 720});
-        engine::Content::SetRoot(ZR_CONTENT_DIR);
-        game::RegisterGameTypes();
-        engine::PlayerPrefs::SetStore(&store);
-        engine::AndroidBridge::Install(&phone);
-        game::SLS::ResetForTests();
-        game::SceneLoader::SetFirstSceneOverride("");
-        engine::serial::InstallContentScenes();
-        const std::string level = ::testing::TempDir() + "effects_content_level.json";
-        std::ofstream(level) << R"({"objects": [{"name": "HUD", "template": "GameUI"}]})";
-        engine::SceneManager::RegisterScene("Level_1", [level](engine::Scene& s, std::string& e) {
-            return engine::serial::LoadSceneFile(level, s, &e);
-        });
-        engine::LogCapture log;
-        ASSERT_TRUE(engine::SceneManager::LoadScene("Shell"));
-        rt.Run(3, 0.02f);
-        engine::Scene* levelScene = engine::SceneManager::GetSceneByName("Level_1");
-        ASSERT_NE(levelScene, nullptr);
-        ASSERT_EQ(engine::SceneManager::GetActiveScene(), levelScene);
+TEST_F(EffectsContent, TheShellPlaysTheDoorHitAndTheExitBurstInTheLevel) {
+    ASSERT_TRUE(engine::SceneManager::LoadScene("Shell"));
+    rt->Run(3, kDt);
+    engine::Scene* levelScene = engine::SceneManager::GetSceneByName("Level_1");
+    ASSERT_NE(levelScene, nullptr);
+    ASSERT_EQ(engine::SceneManager::GetActiveScene(), levelScene);
 
-        game::EffectsManager::RaisePlay(game::EffectsManager::EffectType::Hit, {2, 2, 3});
-        game::EffectsManager::RaisePlay(game::EffectsManager::EffectType::FinEffect, {0, 0, 8});
-        std::vector<engine::GameObject*> copies;
-        for (engine::GameObject* o : levelScene->GetRootGameObjects())
-            if (o->name() == "EffectHit" || o->name() == "EffectFin") copies.push_back(o);
-        ASSERT_EQ(copies.size(), 2u) << "one copy each, in the level, released with it";
-        rt.Run(10, 0.02f);
-        for (engine::GameObject* o : copies)
-            EXPECT_GT(o->GetComponent<engine::ParticleSystem>()->particleCount(), 0) << o->name();
-        rt.Run(140, 0.02f);  // 3 s: both have died and been checked
-        for (engine::GameObject* o : copies) EXPECT_FALSE(o->activeSelf()) << o->name();
-        EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
-    }
-    engine::AndroidBridge::Install(nullptr);
-    engine::SceneManager::ClearSources();
-    game::SLS::ResetForTests();
-    engine::PlayerPrefs::SetStore(nullptr);
-    engine::Log::SetStderr(true);
+    game::EffectsManager::RaisePlay(game::EffectsManager::EffectType::Hit, {2, 2, 3});
+    game::EffectsManager::RaisePlay(game::EffectsManager::EffectType::FinEffect, {0, 0, 8});
+    std::vector<engine::GameObject*> copies;
+    for (engine::GameObject* o : levelScene->GetRootGameObjects())
+        if (o->name() == "EffectHit" || o->name() == "EffectFin") copies.push_back(o);
+    ASSERT_EQ(copies.size(), 2u) << "one copy each, in the level, released with it";
+    rt->Run(10, kDt);
+    for (engine::GameObject* o : copies)
+        EXPECT_GT(o->GetComponent<engine::ParticleSystem>()->particleCount(), 0) << o->name();
+    rt->Run(140, kDt);  // 3 s: both have died and been checked
+    for (engine::GameObject* o : copies) EXPECT_FALSE(o->activeSelf()) << o->name();
+    EXPECT_EQ(Errors(), "");
 }
