@@ -237,10 +237,10 @@ TEST_P(CommittedThreats, MonstersDoorsAndCratesAreWiredAndPlay) {
     for (const auto& e : log.Entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
 }
 
-// Level_2's monster guards the key room (Level_1 has doors and a crate but no
-// monster until the playtest bot can lead the pair past a patrol).
+// Level_1's monster paces the west column; Level_2's guards the key room.
 INSTANTIATE_TEST_SUITE_P(Levels, CommittedThreats,
-                         ::testing::Values(std::pair<const char*, bool>{"Level_2", false}),
+                         ::testing::Values(std::pair<const char*, bool>{"Level_1", true},
+                                           std::pair<const char*, bool>{"Level_2", false}),
                          [](const auto& info) { return std::string(info.param.first); });
 
 // Two rooms joined by one door: the monster chases on the far side of a door
