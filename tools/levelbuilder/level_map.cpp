@@ -396,12 +396,12 @@ class Parser {
         if (companions == 0 && !map_.settings.hub) Error(0, "no zorelle");
     }
 
-    void CheckReachable() {
-        const MapObject* player = map_.Find(ObjectKind::Player);
-        const int W = map_.width, H = map_.height;
-        std::vector<char> seen(static_cast<size_t>(W * H), 0);
-        std::deque<std::pair<int, int>> todo{{player->column, player->row}};
-        seen[player->row * W + player->column] = 1;
+    // The rooms reached from room (c, r) through passable edges, by index r * width + c.
+    std::vector<char> Reach(int c0, int r0) const {
+        const int W = map_.width;
+        std::vector<char> seen(static_cast<size_t>(W * map_.height), 0);
+        std::deque<std::pair<int, int>> todo{{c0, r0}};
+        seen[r0 * W + c0] = 1;
         while (!todo.empty()) {
             auto [c, r] = todo.front();
             todo.pop_front();
@@ -415,6 +415,19 @@ class Parser {
             visit(c - 1, r, map_.West(c, r));
             visit(c + 1, r, map_.East(c, r));
         }
+        return seen;
+    }
+
+    bool Ignored(int c, int r) const {
+        for (const auto& cell : map_.settings.ignore)
+            if (cell.column == c && cell.row == r) return true;
+        return false;
+    }
+
+    void CheckReachable() {
+        const MapObject* player = map_.Find(ObjectKind::Player);
+        const int W = map_.width, H = map_.height;
+        const std::vector<char> seen = Reach(player->column, player->row);
         auto reached = [&](int c, int r) { return seen[r * W + c] != 0; };
         for (const MapObject& o : map_.objects) {
             const bool must = o.kind == ObjectKind::Key || o.kind == ObjectKind::Coin ||
@@ -434,6 +447,33 @@ class Parser {
                 if (map_.vertical[r][c].kind == EdgeKind::Exit && !reached(c == 0 ? 0 : W - 1, r))
                     Error(map_.vertical[r][c].line,
                           "the exit cannot be reached from the player's room");
+        CheckPatrols();
+    }
+
+    // Every monster walks to every room that is not ignored: each of them must
+    // be reachable from where the monster stands, or its walk there never ends.
+    void CheckPatrols() {
+        const int W = map_.width, H = map_.height;
+        int patrolRooms = 0;
+        for (int r = 0; r < H; ++r)
+            for (int c = 0; c < W; ++c) patrolRooms += Ignored(c, r) ? 0 : 1;
+        for (const MapObject& o : map_.objects) {
+            if (o.kind != ObjectKind::Monster) continue;
+            if (patrolRooms == 0) {
+                Error(o.line, "monster has no room to patrol (every room is ignored)");
+                continue;
+            }
+            const std::vector<char> seen = Reach(o.column, o.row);
+            std::string missed;
+            for (int r = 0; r < H; ++r)
+                for (int c = 0; c < W; ++c)
+                    if (!Ignored(c, r) && !seen[r * W + c])
+                        missed += fmt::format("{}{} {}", missed.empty() ? "" : ", ", c, r);
+            if (!missed.empty())
+                Error(o.line, fmt::format("monster in room {} {} cannot reach its patrol rooms {} "
+                                          "(ignore them or open a way)",
+                                          o.column, o.row, missed));
+        }
     }
 
     std::string_view text_;

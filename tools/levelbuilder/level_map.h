@@ -41,10 +41,13 @@
 // objects, malformed grid lines and edges, objects outside the grid or off
 // the floor, missing or doubled player, companion or exit, a second key, and
 // an exit, key, coin or companion that cannot be reached from the player's
-// room. Reachability is decided on the room grid: rooms join through open
-// edges, doorways and doors (not through closed walls or dead ends); doors
-// count as passable whatever their state. Positions inside a room are not
-// checked against furniture.
+// room, and monsters that cannot patrol: every room not ignored is a patrol
+// room of every monster, so each must be reachable from every monster's room,
+// and a level with monsters needs at least one. Reachability is decided on the
+// room grid: rooms join through open edges, doorways and doors (not through
+// closed walls or dead ends); doors count as passable whatever their state.
+// Positions inside a room are not checked against furniture (the committed
+// levels are also checked on their navigation mesh, by the game's tests).
 
 #include <optional>
 #include <string>

@@ -5,6 +5,10 @@
 // Without MAP arguments every content/levels/*.map is built. Scenes are written
 // to <content>/scenes/<scene name>.json. With --check nothing is written: the
 // exit code is 1 when a committed scene differs from what its map gives today.
+// Either way every map is checked first (level_map.h lists the checks: the
+// pick-ups, the companion and the exit reachable from the player, every
+// monster's patrol rooms reachable from it); a map that fails is reported line
+// by line and the exit code is 2.
 
 #include <algorithm>
 #include <filesystem>

@@ -94,13 +94,32 @@ INSTANTIATE_TEST_SUITE_P(
                "unknown monster kind 'M_9'"},
         BadMap{"bad setting value", With("scene Level_T", "scene Level_T\nroom_size 50"), 2,
                "room_size takes"},
-        BadMap{"no end", With("end\n", ""), 2, "no 'end' line"}),
+        BadMap{"no end", With("end\n", ""), 2, "no 'end' line"},
+        // Room 0 1 is walled in: a monster would be sent there and never arrive.
+        BadMap{"patrol room unreachable", With("coin 1 0", "coin 1 0\nmonster 1 1"), 13,
+               "monster in room 1 1 cannot reach its patrol rooms 0 1"},
+        BadMap{"no patrol room",
+               With("scene Level_T",
+                    "scene Level_T\nignore 0 0\nignore 1 0\nignore 0 1\nignore 1 1\nmonster 1 0"),
+               6, "monster has no room to patrol"}),
     [](const testing::TestParamInfo<BadMap>& info) {
         std::string n = info.param.what;
         for (char& c : n)
             if (c == ' ') c = '_';
         return n;
     });
+
+TEST(LevelMap, MonstersPatrolEveryRoomThatIsNotIgnored) {
+    // Ignoring the walled-in room leaves the monster the rooms it can reach.
+    auto r = ParseLevelMap(With("coin 1 0", "coin 1 0\nmonster 1 1\nignore 0 1"));
+    ASSERT_TRUE(r.map) << r.errors[0].message;
+    // A monster standing in the walled-in room reaches none of the others.
+    r = ParseLevelMap(With("coin 1 0", "coin 1 0\nmonster 0 1"));
+    ASSERT_FALSE(r.map);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].message.find("patrol rooms 0 0, 1 0, 1 1"), std::string::npos)
+        << r.errors[0].message;
+}
 
 TEST(LevelMap, ReportsEveryBadObjectLine) {
     auto r = ParseLevelMap(With("coin 1 0", "ghost 1 0\nspook 0 0"));
@@ -112,8 +131,9 @@ TEST(LevelMap, ReportsEveryBadObjectLine) {
 }
 
 TEST(LevelMap, MonstersAndTutorialsAreKnownObjects) {
-    auto r = ParseLevelMap(
-        With("coin 1 0", "coin 1 0\nmonster 1 1 kind=M_3\ntutor 0 0 stop finish\ncrate 1 0 1 1"));
+    auto r = ParseLevelMap(With("coin 1 0",
+                                "coin 1 0\nmonster 1 1 kind=M_3\ntutor 0 0 stop "
+                                "finish\ncrate 1 0 1 1\nignore 0 1"));
     ASSERT_TRUE(r.map) << r.errors[0].message;
     EXPECT_EQ(r.map->objects[4].monsterKind, "M_3");
     EXPECT_TRUE(r.map->objects[5].stop);
