@@ -1,5 +1,6 @@
 #include "game/fog/fog_blur.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -39,6 +40,80 @@ void BlurFullScreenCpu(const FogTexture& source, FogTexture& target) {
         for (int x = 0; x < w; ++x) o[x] = ((below[x] + 2.0f * mid[x]) + above[x]) * 0.0625f;
     }
     target.QuantizeAll();
+}
+
+void FogBlurChainCpu::Reset() {
+    *this = FogBlurChainCpu();
+}
+
+void FogBlurChainCpu::Run(const FogTexture& source, FogTexture& target, int passes) {
+    const int w = source.width(), h = source.height();
+    if (source.backend() != FogBackend::Cpu || target.backend() != FogBackend::Cpu ||
+        target.width() != w || target.height() != h || &source == &target || !source.valid() ||
+        !target.valid() || passes < 0) {
+        engine::Log::Error(
+            "Fog blur: {} x {} into {} x {} ({} passes) needs two CPU textures of one size", w, h,
+            target.width(), target.height(), passes);
+        return;
+    }
+    using engine::Vec4;
+    const size_t n = static_cast<size_t>(w) * h;
+    TexelRect rect = source.whole();
+    const bool same = source_ == &source && target_ == &target && passes_ == passes &&
+                      targetVersion_ == target.version() &&
+                      stages_.size() == static_cast<size_t>(passes) + 1 && stages_[0].size() == n;
+    if (same) {
+        if (!source.ChangedSince(sourceVersion_, rect)) return;
+    } else {
+        stages_.assign(static_cast<size_t>(passes) + 1, std::vector<Vec4>(n));
+        rows_.assign(n, Vec4(0.0f));
+    }
+    // The copy, converted to the target's format as FogTexture::CopyFrom does.
+    const std::vector<Vec4>& in = source.texels();
+    std::vector<Vec4>& copy = stages_[0];
+    const bool sameFormat = source.format() == target.format();
+    for (int y = rect.y0; y < rect.y1; ++y)
+        for (int x = rect.x0; x < rect.x1; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            copy[i] = sameFormat ? in[i] : target.Quantize(in[i]);
+        }
+    // Each pass as BlurFullScreenCpu sums it, over the rectangle it reaches.
+    for (int k = 1; k <= passes; ++k) {
+        const TexelRect r = rect.Grown(k, w, h);
+        const std::vector<Vec4>& from = stages_[static_cast<size_t>(k) - 1];
+        std::vector<Vec4>& to = stages_[static_cast<size_t>(k)];
+        const int ry0 = std::max(r.y0 - 1, 0), ry1 = std::min(r.y1 + 1, h);
+        for (int y = ry0; y < ry1; ++y) {
+            const Vec4* row = &from[static_cast<size_t>(y) * w];
+            Vec4* o = &rows_[static_cast<size_t>(y) * w];
+            for (int x = r.x0; x < r.x1; ++x) {
+                const Vec4& a = row[x > 0 ? x - 1 : 0];
+                const Vec4& b = row[x];
+                const Vec4& c = row[x + 1 < w ? x + 1 : w - 1];
+                o[x] = (a + 2.0f * b) + c;
+            }
+        }
+        for (int y = r.y0; y < r.y1; ++y) {
+            const Vec4* below = &rows_[static_cast<size_t>(y > 0 ? y - 1 : 0) * w];
+            const Vec4* mid = &rows_[static_cast<size_t>(y) * w];
+            const Vec4* above = &rows_[static_cast<size_t>(y + 1 < h ? y + 1 : h - 1) * w];
+            Vec4* o = &to[static_cast<size_t>(y) * w];
+            for (int x = r.x0; x < r.x1; ++x)
+                o[x] = target.Quantize(((below[x] + 2.0f * mid[x]) + above[x]) * 0.0625f);
+        }
+    }
+    const TexelRect reach = rect.Grown(passes, w, h);
+    const std::vector<Vec4>& last = stages_.back();
+    std::vector<Vec4>& out = target.texelsToPatch();
+    for (int y = reach.y0; y < reach.y1; ++y)
+        std::copy_n(&last[static_cast<size_t>(y) * w + reach.x0], reach.x1 - reach.x0,
+                    &out[static_cast<size_t>(y) * w + reach.x0]);
+    target.NoteChanged(reach);
+    source_ = &source;
+    target_ = &target;
+    passes_ = passes;
+    sourceVersion_ = source.version();
+    targetVersion_ = target.version();
 }
 
 }  // namespace game

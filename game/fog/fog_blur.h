@@ -9,6 +9,9 @@
 // the GPU rounds to 16-bit floats differently (at most one unit in the last
 // place of a 16-bit float per pass, 1/2048 of the range 0..1).
 
+#include <cstdint>
+#include <vector>
+
 #include "game/fog/fog_texture.h"
 
 namespace game {
@@ -16,5 +19,28 @@ namespace game {
 // Both textures on the CPU back end and of the same size; otherwise logged and
 // nothing is written. `source` and `target` must differ.
 void BlurFullScreenCpu(const FogTexture& source, FogTexture& target);
+
+// The fog manager's blur on the CPU back end, kept from one run to the next:
+// Run leaves in `target` what copying `source` into it and then blurring it
+// `passes` times (BlurFullScreenCpu into a second texture of the same format
+// and back, alternately) leaves there, texel for texel. Only the texels that
+// the source's changes since the last run reach are computed again (each pass
+// reaches one texel further); when nothing changed, nothing is done. It holds
+// a copy of the texture for every pass (passes + 1 of them).
+class FogBlurChainCpu {
+  public:
+    // Both CPU textures of one size, not the same one; passes >= 0.
+    void Run(const FogTexture& source, FogTexture& target, int passes);
+    // Forgets the kept passes (the next run computes every texel).
+    void Reset();
+
+  private:
+    const FogTexture* source_ = nullptr;
+    const FogTexture* target_ = nullptr;
+    uint64_t sourceVersion_ = 0, targetVersion_ = 0;
+    int passes_ = -1;
+    std::vector<std::vector<engine::Vec4>> stages_;  // the copy, then each pass
+    std::vector<engine::Vec4> rows_;
+};
 
 }  // namespace game

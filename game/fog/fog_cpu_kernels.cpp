@@ -3,6 +3,7 @@
 // operations in the same order, so results match the GPU's; see each kernel).
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -24,9 +25,52 @@ struct ResourceDecl {
 
 class CpuFogProgram;
 
+// What a kernel keeps between its runs to skip the texels whose inputs did not
+// change since: the textures it last read and wrote, by object and version
+// (versions are unique over the run, so a new texture never passes for an old
+// one), and the values it used. A kernel that finds its result written by
+// someone else, or other values, computes every texel again.
+struct KernelMemo {
+    bool valid = false;
+    const FogTexture* result = nullptr;
+    uint64_t resultVersion = 0;
+    const FogTexture* input = nullptr;
+    uint64_t inputVersion = 0;
+    int w = 0, h = 0;
+    std::array<float, 9> values{};
+    std::vector<uint8_t> points;  // the fog pass: the vision points it used
+    TexelRect active;             // the fading: texels not yet at their target
+
+    bool SameResult(const FogTexture& r, int rw, int rh) const {
+        return valid && result == &r && resultVersion == r.version() && w == rw && h == rh;
+    }
+    void Keep(const FogTexture& r, const FogTexture& in, int rw, int rh) {
+        valid = true;
+        result = &r;
+        resultVersion = r.version();
+        input = &in;
+        inputVersion = in.version();
+        w = rw;
+        h = rh;
+    }
+};
+
+// Grows `r` by the texel (x, y).
+inline void Include(TexelRect& r, int x, int y) {
+    if (r.empty()) {
+        r = {x, y, x + 1, y + 1};
+        return;
+    }
+    r.x0 = std::min(r.x0, x);
+    r.y0 = std::min(r.y0, y);
+    r.x1 = std::max(r.x1, x + 1);
+    r.y1 = std::max(r.y1, y + 1);
+}
+
 // One dispatch as a CPU kernel sees it.
 struct CpuCall {
     const CpuFogProgram& program;
+    KernelMemo& memo;
     int kernel;
     int groupsX, groupsY, groupsZ;
     std::array<int, 3> groupSize;
@@ -83,6 +127,9 @@ bool SightIsClear(const FogTexture& mask, int fromX, int fromY, int toX, int toY
 
 constexpr int kMaxCellDistance = 16384;
 
+// The texels are computed again only when a vision point, the blocking map or
+// a value changed since the last run, and only the texels whose value changes
+// are written (and reported changed).
 void CSFogOfWar(const CpuCall& c) {
     FogTexture& result = c.Texture("Result");
     const FogTexture& mask = c.Texture("CollisionMask");
@@ -92,8 +139,18 @@ void CSFogOfWar(const CpuCall& c) {
     const Vec4 size = c.Vector("Size");
     const int count =
         std::clamp(c.Int("VisionPointCount"), 0, static_cast<int>(points.sizeBytes() / 16));
+    const int w = std::min(c.threadsX(), result.width());
+    const int h = std::min(c.threadsY(), result.height());
+    const size_t bytes = static_cast<size_t>(count) * sizeof(Vec4);
+    const std::array<float, 9> values{cellSize, world.x, world.y, world.z, world.w,
+                                      size.x,   size.y,  size.z,  size.w};
+    KernelMemo& m = c.memo;
+    if (m.SameResult(result, w, h) && m.input == &mask && m.inputVersion == mask.version() &&
+        m.values == values && m.points.size() == bytes &&
+        (bytes == 0 || std::memcmp(m.points.data(), points.bytes().data(), bytes) == 0))
+        return;
     std::vector<Vec4> p(static_cast<size_t>(count));
-    if (count > 0) std::memcpy(p.data(), points.bytes().data(), p.size() * sizeof(Vec4));
+    if (count > 0) std::memcpy(p.data(), points.bytes().data(), bytes);
 
     const float cornerX = world.x - std::floor(size.x * 0.5f);
     const float cornerY = world.z - std::floor(size.y * 0.5f);
@@ -106,9 +163,10 @@ void CSFogOfWar(const CpuCall& c) {
         fromY[i] = static_cast<int>(
             std::clamp(std::floor((p[i].w - cornerY) / cellSize), -1.0e6f, 1.0e6f));
     }
-    const int w = std::min(c.threadsX(), result.width());
-    const int h = std::min(c.threadsY(), result.height());
-    auto& out = result.mutableTexels();
+    const Vec4 fog = result.Quantize({0.0f, 0.0f, 0.0f, 1.0f});
+    const Vec4 seenTexel = result.Quantize({1.0f, 1.0f, 1.0f, 1.0f});
+    auto& out = result.texelsToPatch();
+    TexelRect changed;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             bool seen = false;
@@ -119,14 +177,23 @@ void CSFogOfWar(const CpuCall& c) {
                 if (d2 * cs2 <= p[i].x * p[i].x && SightIsClear(mask, fromX[i], fromY[i], x, y))
                     seen = true;
             }
-            const float v = seen ? 1.0f : 0.0f;
-            out[static_cast<size_t>(y) * result.width() + x] = {v, v, v, 1.0f};
+            Vec4& texel = out[static_cast<size_t>(y) * result.width() + x];
+            const Vec4& v = seen ? seenTexel : fog;
+            if (texel != v) {
+                texel = v;
+                Include(changed, x, y);
+            }
         }
-    for (int y = 0; y < h; ++y) result.QuantizeRange(static_cast<size_t>(y) * result.width(), w);
+    result.NoteChanged(changed);
+    m.Keep(result, mask, w, h);
+    m.values = values;
+    m.points.assign(points.bytes().begin(), points.bytes().begin() + static_cast<ptrdiff_t>(bytes));
 }
 
 // ---- "CSUpscale" (FogUpscale.compute.glsl) ----
 
+// Only the texels over input texels that changed since the last run are
+// computed again (all of them when the result was written by someone else).
 void CSUpscale(const CpuCall& c) {
     FogTexture& result = c.Texture("Result");
     const FogTexture& input = c.Texture("Input");
@@ -135,16 +202,37 @@ void CSUpscale(const CpuCall& c) {
     if (maxX < 0 || maxY < 0) return;
     const int w = std::min(c.threadsX(), result.width());
     const int h = std::min(c.threadsY(), result.height());
-    auto& out = result.mutableTexels();
-    const auto& in = input.texels();
+    KernelMemo& m = c.memo;
+    const std::array<float, 9> values{static_cast<float>(maxX), static_cast<float>(maxY)};
+    TexelRect work{0, 0, w, h};
+    if (m.SameResult(result, w, h) && m.input == &input && m.values == values) {
+        TexelRect in;
+        if (!input.ChangedSince(m.inputVersion, in)) return;
+        // Output x reads input column min(x / 4, maxX): the last column feeds
+        // every texel beyond it.
+        work = TexelRect{std::min(in.x0, maxX) * 4, std::min(in.y0, maxY) * 4,
+                         in.x1 > maxX ? w : in.x1 * 4, in.y1 > maxY ? h : in.y1 * 4}
+                   .Clipped(w, h);
+    }
+    auto& out = result.texelsToPatch();
+    const auto& src = input.texels();
     const bool sameFormat = input.format() == result.format();
-    for (int y = 0; y < h; ++y) {
+    TexelRect changed;
+    for (int y = work.y0; y < work.y1; ++y) {
         const int sy = std::min(y / 4, maxY);
-        for (int x = 0; x < w; ++x) {
-            const Vec4& v = in[static_cast<size_t>(sy) * input.width() + std::min(x / 4, maxX)];
-            out[static_cast<size_t>(y) * result.width() + x] = sameFormat ? v : result.Quantize(v);
+        for (int x = work.x0; x < work.x1; ++x) {
+            const Vec4& v = src[static_cast<size_t>(sy) * input.width() + std::min(x / 4, maxX)];
+            const Vec4 q = sameFormat ? v : result.Quantize(v);
+            Vec4& texel = out[static_cast<size_t>(y) * result.width() + x];
+            if (texel != q) {
+                texel = q;
+                Include(changed, x, y);
+            }
         }
     }
+    result.NoteChanged(changed);
+    m.Keep(result, input, w, h);
+    m.values = values;
 }
 
 // ---- "CSLerp" (FogLerp.compute.glsl) ----
@@ -155,6 +243,10 @@ int ToSteps(float v) {
     return std::clamp(static_cast<int>(std::floor(v * 1024.0f + 0.5f)), 0, 1024);
 }
 
+// A texel at its target with an unchanged input stays where it is, so a run
+// computes only the texels still on their way and those whose input changed
+// since the last run (all of them when the result was written by someone
+// else or the values changed).
 void CSLerp(const CpuCall& c) {
     FogTexture& result = c.Texture("Result");
     const FogTexture& input = c.Texture("Input");
@@ -162,20 +254,38 @@ void CSLerp(const CpuCall& c) {
     const bool both = c.Int("DissapearVision") != 0;
     const int w = std::min(c.threadsX(), result.width());
     const int h = std::min(c.threadsY(), result.height());
-    auto& out = result.mutableTexels();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    KernelMemo& m = c.memo;
+    const std::array<float, 9> values{both ? 1.0f : 0.0f};
+    TexelRect work{0, 0, w, h};
+    if (m.SameResult(result, w, h) && m.input == &input && m.values == values) {
+        TexelRect in;
+        input.ChangedSince(m.inputVersion, in);
+        work = m.active.Union(in).Clipped(w, h);
+    }
+    auto& out = result.texelsToPatch();
+    const auto& src = input.texels();
+    const int iw = input.width(), ih = input.height();
+    TexelRect changed, active;
+    for (int y = work.y0; y < work.y1; ++y)
+        for (int x = work.x0; x < work.x1; ++x) {
             Vec4& texel = out[static_cast<size_t>(y) * result.width() + x];
             const int kept = ToSteps(texel.x);
             int target = kept;
-            if (x < input.width() && y < input.height())
-                target = ToSteps(input.texels()[static_cast<size_t>(y) * input.width() + x].x);
+            if (x < iw && y < ih) target = ToSteps(src[static_cast<size_t>(y) * iw + x].x);
             if (!both) target = std::max(target, kept);
             const int next = kept + std::clamp(target - kept, -step, step);
             const float v = static_cast<float>(next) / 1024.0f;
-            texel = {v, v, v, 1.0f};
+            const Vec4 q = result.Quantize({v, v, v, 1.0f});
+            if (texel != q) {
+                texel = q;
+                Include(changed, x, y);
+            }
+            if (next != target) Include(active, x, y);
         }
-    for (int y = 0; y < h; ++y) result.QuantizeRange(static_cast<size_t>(y) * result.width(), w);
+    result.NoteChanged(changed);
+    m.Keep(result, input, w, h);
+    m.values = values;
+    m.active = active;
 }
 
 // ---- "CSFogCheck" (FogCheck.compute.glsl) ----
@@ -276,7 +386,7 @@ class CpuFogProgram final : public FogProgram {
                 return false;
             }
         }
-        impl.run(CpuCall{*this, k, gx, gy, gz, GetKernelThreadGroupSizes(k)});
+        impl.run(CpuCall{*this, memo_[k], k, gx, gy, gz, GetKernelThreadGroupSizes(k)});
         return true;
     }
 
@@ -295,6 +405,7 @@ class CpuFogProgram final : public FogProgram {
 
     std::vector<const CpuKernel*> impl_;
     std::set<std::string> warned_;
+    std::vector<KernelMemo> memo_ = std::vector<KernelMemo>(impl_.size());
 };
 
 }  // namespace

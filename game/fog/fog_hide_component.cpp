@@ -19,7 +19,14 @@ void FogHideComponent::Start() {
 void FogHideComponent::CheckIfInFog() {
     FogOfWarManager* fog = FogOfWarManager::INSTANCE.Get();
     if (!fog) return;
-    const bool visible = !fog->IsPositionInFog(transform().position());
+    Show(!fog->IsPositionInFog(transform().position()));
+}
+
+void FogHideComponent::Reveal() {
+    Show(true);
+}
+
+void FogHideComponent::Show(bool visible) {
     for (const auto& r : m_RenderersToHide)
         if (engine::MeshRenderer* renderer = r.Get()) renderer->SetEnabled(visible);
     for (const auto& o : m_ObjectsToHide)

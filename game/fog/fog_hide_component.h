@@ -24,9 +24,15 @@ class FogHideComponent : public engine::Component {
     std::vector<engine::Ref<engine::GameObject>> m_ObjectsToHide;      // may be empty
 
     void CheckIfInFog();
+    // Shows every listed renderer and object again, whatever the fog (for a
+    // model leaving the fog's rule, before its component is destroyed).
+    void Reveal();
 
     void Reflect(engine::Reflector& r) override;
     void Start() override;
+
+  private:
+    void Show(bool visible);
 };
 
 }  // namespace game

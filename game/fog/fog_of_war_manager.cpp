@@ -139,7 +139,7 @@ void FogOfWarManager::Initialize() {
                                                         .format = engine::TextureFormat::RGBA16F,
                                                         .enableRandomWrite = true});
     if (m_BlurRenderTexture) m_BlurRenderTexture->Clear({0, 0, 0, 1});
-    cpuBlurTemp_.reset();
+    cpuBlur_.Reset();
 
     if (!shaders) {
         engine::Log::Error(
@@ -183,7 +183,6 @@ void FogOfWarManager::ReleaseTextures() {
     if (m_LerpComputeShaderHandler) release(m_LerpComputeShaderHandler->m_FogOfWarFinalTexture);
     release(m_VisionBlockingRenderTexture);
     release(m_BlurRenderTexture);
-    release(cpuBlurTemp_);
     m_FogOfWarComputeHandler.reset();
     m_UpscaleFogOfWarHandler.reset();
     m_LerpComputeShaderHandler.reset();
@@ -193,7 +192,7 @@ void FogOfWarManager::ReleaseTextures() {
     m_VisionBlockingRenderTexture.reset();
     m_BlurRenderTexture.reset();
     m_VisionBlockingTexture.reset();
-    cpuBlurTemp_.reset();
+    cpuBlur_.Reset();
     if (m_FogMaterial) m_FogMaterial->SetMainTexture(nullptr);
 }
 
@@ -237,22 +236,16 @@ void FogOfWarManager::LerpTexture() {
 std::shared_ptr<FogTexture> FogOfWarManager::Blur(const std::shared_ptr<FogTexture>& source,
                                                   int iterations) {
     if (!source || !m_BlurRenderTexture) return source;
+    if (backend_ == FogBackend::Cpu) {
+        // The copy and the passes into a second texture and back, redone only
+        // where the fading changed something since the last run.
+        if (source->backend() == FogBackend::Cpu)
+            cpuBlur_.Run(*source, *m_BlurRenderTexture, 2 * std::max(iterations, 0));
+        return m_BlurRenderTexture;
+    }
     m_BlurRenderTexture->CopyFrom(*source);
     if (iterations <= 0) return m_BlurRenderTexture;
     const int w = m_BlurRenderTexture->width(), h = m_BlurRenderTexture->height();
-    if (backend_ == FogBackend::Cpu) {
-        // The full-screen passes cover every texel, so the targets need no clearing here.
-        if (!cpuBlurTemp_)
-            cpuBlurTemp_ = FogTexture::Create(
-                FogBackend::Cpu,
-                {.width = w, .height = h, .format = m_BlurRenderTexture->format()});
-        if (!cpuBlurTemp_) return m_BlurRenderTexture;
-        for (int i = 0; i < iterations; ++i) {
-            BlurFullScreenCpu(*m_BlurRenderTexture, *cpuBlurTemp_);
-            BlurFullScreenCpu(*cpuBlurTemp_, *m_BlurRenderTexture);
-        }
-        return m_BlurRenderTexture;
-    }
     if (!m_BlurMaterial) return m_BlurRenderTexture;
     const std::shared_ptr<engine::RenderTexture>& blur = m_BlurRenderTexture->renderTexture();
     std::shared_ptr<engine::RenderTexture> temp = engine::RenderTexture::GetTemporary(

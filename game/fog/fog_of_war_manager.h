@@ -41,6 +41,7 @@
 #include "engine/gpu/render_texture.h"
 #include "engine/gpu/texture.h"
 #include "game/fog/fog_backend.h"
+#include "game/fog/fog_blur.h"
 #include "game/fog/fog_texture.h"
 #include "game/fog/shader_references.h"
 
@@ -156,7 +157,7 @@ class FogOfWarManager : public engine::Component {
     void ReleaseTextures();
 
     FogBackend backend_ = FogBackend::Cpu;
-    std::shared_ptr<FogTexture> cpuBlurTemp_;  // the CPU back end's temporary blur target
+    FogBlurChainCpu cpuBlur_;  // the CPU back end's blur, kept between runs
 };
 
 }  // namespace game

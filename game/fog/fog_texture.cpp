@@ -72,6 +72,13 @@ float HalfBitsToFloat(uint16_t h) {
     return std::bit_cast<float>(sign | ((exp + 112u) << 23) | (mant << 13));
 }
 
+// Versions are unique over every texture of the run, so a reader that keeps
+// (texture, version) never mistakes one texture's state for another's.
+uint64_t NextVersion() {
+    static uint64_t next = 0;
+    return ++next;
+}
+
 float Unorm(float v, float max) {
     return std::nearbyint(std::clamp(v, 0.0f, 1.0f) * max) / max;
 }
@@ -114,7 +121,41 @@ FogTexture::FogTexture(FogBackend backend, const FogTextureDef& def)
       width_(def.width),
       height_(def.height),
       format_(def.format),
-      randomWrite_(def.enableRandomWrite) {}
+      randomWrite_(def.enableRandomWrite),
+      version_(NextVersion()) {}
+
+TexelRect TexelRect::Union(const TexelRect& o) const {
+    if (o.empty()) return *this;
+    if (empty()) return o;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+}
+
+TexelRect TexelRect::Grown(int n, int w, int h) const {
+    if (empty()) return {};
+    TexelRect r{std::max(x0 - n, 0), std::max(y0 - n, 0), std::min(x1 + n, w), std::min(y1 + n, h)};
+    return r.empty() ? TexelRect{} : r;
+}
+
+std::vector<engine::Vec4>& FogTexture::mutableTexels() {
+    NoteChanged(whole());
+    return texels_;
+}
+
+void FogTexture::NoteChanged(const TexelRect& changed) {
+    if (changed.empty()) return;
+    versionBeforeChange_ = version_;
+    version_ = NextVersion();
+    lastChange_ = changed.Clipped(width_, height_);
+}
+
+bool FogTexture::ChangedSince(uint64_t seen, TexelRect& changed) const {
+    if (seen == version_) {
+        changed = {};
+        return false;
+    }
+    changed = seen == versionBeforeChange_ ? lastChange_ : whole();
+    return true;
+}
 
 FogTexture::~FogTexture() = default;
 
@@ -175,6 +216,7 @@ engine::Vec4 FogTexture::Load(int x, int y) const {
 void FogTexture::Store(int x, int y, const engine::Vec4& v) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || texels_.empty()) return;
     texels_[static_cast<size_t>(y) * width_ + x] = Quantize(v);
+    NoteChanged({x, y, x + 1, y + 1});
 }
 
 void FogTexture::Clear(const engine::Color& c) {
@@ -190,6 +232,7 @@ void FogTexture::Clear(const engine::Color& c) {
         return;
     }
     std::fill(texels_.begin(), texels_.end(), Quantize(c.ToVec4()));
+    NoteChanged(whole());
 }
 
 bool FogTexture::ReadPixels(std::vector<engine::Color>& out) const {
@@ -218,6 +261,7 @@ bool FogTexture::CopyFrom(const FogTexture& source) {
     } else {
         for (size_t i = 0; i < texels_.size(); ++i) texels_[i] = Quantize(source.texels_[i]);
     }
+    NoteChanged(whole());
     return true;
 }
 
@@ -233,6 +277,7 @@ bool FogTexture::CopyFrom(const std::shared_ptr<engine::Texture2D>& source) {
             const engine::Color c = source->GetPixel(x, y);
             texels_[static_cast<size_t>(y) * width_ + x] = Quantize({c.r, c.g, c.b, c.a});
         }
+    NoteChanged(whole());
     return true;
 }
 
@@ -252,7 +297,8 @@ std::shared_ptr<engine::Texture> FogTexture::shownTexture() {
 void FogTexture::UpdateShownTexture() {
     if (backend_ == FogBackend::Gpu || !valid_ || !engine::GraphicsDevice::available()) return;
     shownTexture();
-    if (!shown_) return;
+    if (!shown_ || shownVersion_ == version_) return;
+    shownVersion_ = version_;
     std::vector<engine::Color> px;
     ReadPixels(px);
     shown_->SetPixels(px);
@@ -266,6 +312,7 @@ void FogTexture::Release() {
     texels_.shrink_to_fit();
     shown_.reset();
     valid_ = false;
+    NoteChanged(whole());
 }
 
 }  // namespace game

@@ -21,6 +21,17 @@
 
 namespace game {
 
+// A rectangle of texels, [x0, x1) x [y0, y1); empty when x0 >= x1 or y0 >= y1.
+struct TexelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    // The smallest rectangle holding both (an empty one adds nothing).
+    TexelRect Union(const TexelRect& o) const;
+    // Grown by `n` texels on every side and clipped to [0, w) x [0, h).
+    TexelRect Grown(int n, int w, int h) const;
+    TexelRect Clipped(int w, int h) const { return Grown(0, w, h); }
+};
+
 struct FogTextureDef {
     int width = 1;  // [Units: texels] [Limit: 1..16384]
     int height = 1;
@@ -57,7 +68,24 @@ class FogTexture {
     void Store(int x, int y, const engine::Vec4& v);
     // Every texel, width * height entries (what Store keeps).
     const std::vector<engine::Vec4>& texels() const { return texels_; }
-    std::vector<engine::Vec4>& mutableTexels() { return texels_; }
+    // For writing; counts as a change of every texel (see version()).
+    std::vector<engine::Vec4>& mutableTexels();
+    // For a writer that reports what it changed itself with NoteChanged.
+    std::vector<engine::Vec4>& texelsToPatch() { return texels_; }
+
+    // ---- CPU back end: what changed ----
+    // A number that changes (to a value no texture had before) with every
+    // change of the texels: Store, Clear, the copies, mutableTexels and
+    // NoteChanged. Readers keep the version they last saw to skip work when
+    // nothing changed since.
+    uint64_t version() const { return version_; }
+    // Records that the texels inside `changed` (and no others) were written.
+    void NoteChanged(const TexelRect& changed);
+    // What changed since `seen` (a version read before): nothing (false), the
+    // rectangle of the last change when `seen` was the version just before it,
+    // or else the whole texture.
+    bool ChangedSince(uint64_t seen, TexelRect& changed) const;
+    TexelRect whole() const { return {0, 0, width_, height_}; }
     // Rounds a value to what this texture's format keeps of it.
     engine::Vec4 Quantize(const engine::Vec4& v) const;
     // Rounds every texel, or `count` texels from index `first`, to the format
@@ -82,7 +110,8 @@ class FogTexture {
     // UpdateShownTexture refreshes.
     std::shared_ptr<engine::Texture> shownTexture();
     // CPU back end: copies the texels into shownTexture() and uploads them
-    // when a GL context is attached. Nothing to do on the GPU back end.
+    // when a GL context is attached and they changed since the last upload.
+    // Nothing to do on the GPU back end.
     void UpdateShownTexture();
 
     // Frees the GPU texture (or the CPU texels); the object stays, invalid.
@@ -96,6 +125,10 @@ class FogTexture {
     engine::TextureFormat format_;
     bool randomWrite_;
     bool valid_ = true;
+    uint64_t version_;
+    uint64_t versionBeforeChange_ = 0;  // the version the last change started from
+    TexelRect lastChange_;
+    uint64_t shownVersion_ = 0;  // the version UpdateShownTexture last uploaded
     std::shared_ptr<engine::RenderTexture> rt_;
     std::vector<engine::Vec4> texels_;
     std::shared_ptr<engine::Texture2D> shown_;

@@ -2,6 +2,7 @@
 
 #include "engine/anim/legacy_animation.h"
 #include "engine/core/time.h"
+#include "game/fog/fog_hide_component.h"
 
 namespace game {
 
@@ -18,10 +19,17 @@ engine::Routine FlyToIcon(engine::Component& owner, engine::Ref<engine::GameObje
         co_return;
     }
     if (auto* clip = m->GetComponent<engine::LegacyAnimation>()) clip->SetEnabled(false);
-    // The model's fog-hiding component goes here too once the fog exists.
+    // The fog no longer hides the model: a pick-up touched in the dark (the
+    // last check a second old) flies shown. The copy is made before the
+    // destruction takes effect, so it loses its own copy of the component too.
+    if (auto* hide = m->GetComponent<FogHideComponent>()) {
+        hide->Reveal();
+        engine::Destroy(hide);
+    }
     // The copy lives under the pick-up's object, so it leaves with the level.
     engine::Ref<engine::GameObject> copy(
         engine::Instantiate(*m, m->transform().position(), m->transform().rotation(), self.Get()));
+    if (auto* hide = copy->GetComponent<FogHideComponent>()) engine::Destroy(hide);
     m->SetActive(false);
     rotate = engine::tween::Rotate(copy->transform(), {1, 0, 0}, 0.3f)
                  .SetEase(engine::Ease::Linear)

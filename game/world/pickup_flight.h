@@ -1,7 +1,8 @@
 #pragma once
 // The flight shared by the key and the coins: a spinning copy of the picked-up
 // model closes in on a display icon for 0.5 s of game time, then `arrive` runs
-// and the copy and the pick-up's object are destroyed.
+// and the copy and the pick-up's object are destroyed. The model's fog hiding
+// (FogHideComponent) is shown and removed first: the fog never hides the flight.
 
 #include <functional>
 

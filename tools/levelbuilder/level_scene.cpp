@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/serial/scene_file.h"
@@ -50,6 +53,29 @@ Json Shape(const std::string& name, const char* mesh, const Json& position, cons
         {{{"type", "MeshRenderer"}, {"mesh", mesh}, {"color", color}, {"castShadows", true}}});
     return o;
 }
+
+// Sight stops at a blocker's cells in the fog's blocking map. Moving blockers
+// (door leaves, crates) are rasterised again whenever they have moved.
+Json VisionBlock(bool moving) {
+    Json c = {{"type", "VisionBlockComponent"}};
+    if (moving) c["m_UpdateOnTransform"] = true;
+    return c;
+}
+Json Blocks(Json object, bool moving = false) {
+    object["components"].push_back(VisionBlock(moving));
+    return object;
+}
+// Hides the listed renderers of a model while its place lies in fog.
+Json FogHide(const std::string& modelPath, const std::vector<std::string>& parts) {
+    Json renderers = Json::array();
+    for (const std::string& p : parts) renderers.push_back(modelPath + "/" + p);
+    return {{"type", "FogHideComponent"}, {"m_RenderersToHide", renderers}};
+}
+
+// [s] between fog computations in a level. The fading runs every 0.02 s
+// anyway, so a new view starts to clear within 0.1 s: walking at 10 m/s that is
+// one metre, well inside the sight ranges, and a fifth of the work.
+constexpr double kFogInterval = 0.1;
 
 const char* kFrameColor = "#6b4a2f";
 const char* kExitColor = "#2f9e55";
@@ -182,6 +208,7 @@ class SceneBuilder {
         objects.push_back({{"name", "Doors"}, {"children", doors_}});
         objects.push_back(exit_);
         objects.push_back(ItemsObject());
+        AddFog(objects);
 
         objects.push_back(Instance("Player", "Player", ObjectPos(*player, 0), 0));
         const MapObject* zorelle = m_.Find(ObjectKind::Zorelle);
@@ -204,6 +231,44 @@ class SceneBuilder {
         objects.push_back(CameraObject(*player));
         objects.push_back(ShowcaseObject());
         objects.push_back(InterfaceObject());
+    }
+
+    // The fog of war: a square map of 64 cells across covering the level with a
+    // margin (the exit's porch reaches 2.75 m past the outer wall), 1 m cells
+    // for levels up to 60 m across. The map's centre sits so that cell centres
+    // fall on the wall lines (every half room): a blocker marks the cells whose
+    // centre lies over it, and a 0.3 m wall between two cell centres would
+    // mark none. The fog plane lies just above the walls, over the whole map.
+    void AddFog(Json& objects) const {
+        constexpr int kCells = 64;    // the manager's resolution
+        constexpr float kMargin = 4;  // [m] beyond the outer walls
+        const float extent = static_cast<float>(std::max(m_.width, m_.height)) * S_ + 2 * kMargin;
+        const int map = kCells * static_cast<int>(std::ceil(extent / kCells));
+        const float cell = static_cast<float>(map) / kCells;
+        const float lattice = S_ / 2 + static_cast<float>(map / 2) - cell / 2;
+        auto onLattice = [&](float centre) {
+            return lattice + cell * std::floor((centre - lattice) / cell + 0.5f);
+        };
+        const Vec3 centre{onLattice((m_.width - 1) * S_ / 2), 0,
+                          onLattice((m_.height - 1) * S_ / 2)};
+        objects.push_back(
+            {{"name", "FogOfWar"},
+             {"position", V(centre)},
+             {"components", Json::array({{{"type", "FogOfWarManager"},
+                                          {"m_MapWidth", map},
+                                          {"m_MapHeight", map},
+                                          {"m_ShaderReferencesObject", {{"asset", "FogShaders"}}},
+                                          {"m_FogPlane", Ref("FogPlane")},
+                                          {"m_FogUpdateInterval", kFogInterval}}})}});
+        objects.push_back({{"name", "FogPlane"},
+                           {"layer", "Fog"},
+                           {"position", V(centre + Vec3{0, H_ + 0.2f, 0})},
+                           {"scale", V(map / 10.0, 1, map / 10.0)},
+                           {"components", Json::array({{{"type", "MeshRenderer"},
+                                                        {"mesh", "Plane"},
+                                                        {"shader", "FogPlane"},
+                                                        {"castShadows", false},
+                                                        {"receiveShadows", false}}})}});
     }
 
     Json Instance(const std::string& name, const std::string& tmpl, const Vec3& pos,
@@ -347,23 +412,24 @@ class SceneBuilder {
                     break;
                 case EdgeKind::Closed:
                     children.push_back(
-                        Box("Panel", V(0, H_ / 2, 0), V(L, H_, t), wc, "Block", true));
+                        Blocks(Box("Panel", V(0, H_ / 2, 0), V(L, H_, t), wc, "Block", true)));
                     break;
                 case EdgeKind::Doorway:
                 case EdgeKind::Door:
                 case EdgeKind::DeadEnd:
                 case EdgeKind::Exit:
-                    children.push_back(Box("Panel_A", V(-(gap / 2 + side / 2), H_ / 2, 0),
-                                           V(side, H_, t), wc, "Block", true));
-                    children.push_back(Box("Panel_B", V(gap / 2 + side / 2, H_ / 2, 0),
-                                           V(side, H_, t), wc, "Block", true));
+                    // The lintel above the gap is no blocker: sight passes under it.
+                    children.push_back(Blocks(Box("Panel_A", V(-(gap / 2 + side / 2), H_ / 2, 0),
+                                                  V(side, H_, t), wc, "Block", true)));
+                    children.push_back(Blocks(Box("Panel_B", V(gap / 2 + side / 2, H_ / 2, 0),
+                                                  V(side, H_, t), wc, "Block", true)));
                     children.push_back(Box("Lintel", V(0, (D::doorHeight + H_) / 2, 0),
                                            V(gap, H_ - D::doorHeight, t), wc, "Block", true));
                     frame(edge.kind == EdgeKind::Exit ? kExitColor : kFrameColor);
                     if (edge.kind == EdgeKind::DeadEnd)
-                        children.push_back(Box("Bricks", V(0, D::doorHeight / 2, 0),
-                                               V(gap, D::doorHeight, t * 0.8), kBrickColor, "Block",
-                                               true));
+                        children.push_back(Blocks(Box("Bricks", V(0, D::doorHeight / 2, 0),
+                                                      V(gap, D::doorHeight, t * 0.8), kBrickColor,
+                                                      "Block", true)));
                     break;
             }
         }
@@ -414,7 +480,8 @@ class SceneBuilder {
                           {"useSpring", true},
                           {"spring", 25},
                           {"damper", 6}},
-                         {{"type", "BoxCollider"}, {"center", V(mid)}, {"size", V(size)}}});
+                         {{"type", "BoxCollider"}, {"center", V(mid)}, {"size", V(size)}},
+                         VisionBlock(true)});
         Json children = Json::array();
         if (!exit) {
             // A crate in either volume jams the door; the jammed leaf cuts the
@@ -480,12 +547,13 @@ class SceneBuilder {
         Json porch = Json::array();
         porch.push_back(Box("Porch_Floor", V(0, -0.1, sign * -1.4), V(D::doorWidth + 1, 0.2, 2.5),
                             m_.settings.floorColor, "Ground", true));
-        porch.push_back(Box("Porch_Back", V(0, H_ / 2, sign * -2.6), V(D::doorWidth + 1, H_, t),
-                            m_.settings.wallColor, "Block", true));
+        porch.push_back(
+            Blocks(Box("Porch_Back", V(0, H_ / 2, sign * -2.6), V(D::doorWidth + 1, H_, t),
+                       m_.settings.wallColor, "Block", true)));
         for (int k : {-1, 1})
-            porch.push_back(Box(k < 0 ? "Porch_A" : "Porch_B",
-                                V(k * (D::doorWidth / 2 + 0.5), H_ / 2, sign * -1.4), V(t, H_, 2.5),
-                                m_.settings.wallColor, "Block", true));
+            porch.push_back(Blocks(Box(k < 0 ? "Porch_A" : "Porch_B",
+                                       V(k * (D::doorWidth / 2 + 0.5), H_ / 2, sign * -1.4),
+                                       V(t, H_, 2.5), m_.settings.wallColor, "Block", true)));
         porch.push_back(Box("Lamp", V(0, D::doorHeight + 0.45, sign * 0.25), V(1.0, 0.3, 0.1),
                             kExitColor, nullptr, false));
         Json finishPoint = {{"name", "FinishPoint"}, {"position", V(0, 0, sign * 1.5)}};
@@ -512,8 +580,9 @@ class SceneBuilder {
             if (o.kind == ObjectKind::Key) {
                 Json model = {
                     {"name", "Model"},
-                    {"components",
-                     Json::array({{{"type", "LegacyAnimation"}, {"clip", "KeySpin"}}})},
+                    {"components", Json::array({{{"type", "LegacyAnimation"}, {"clip", "KeySpin"}},
+                                                FogHide("Items/Key/Model",
+                                                        {"Bow", "Shaft", "Tooth_A", "Tooth_B"})})},
                     {"children", Json::array({Shape("Bow", "Cylinder", V(0, 0.3, 0), V(90, 0, 0),
                                                     V(0.45, 0.05, 0.45), kGold),
                                               Shape("Shaft", "Box", V(0, -0.1, 0), Json(),
@@ -544,18 +613,21 @@ class SceneBuilder {
                                                   {"size", V(1.0, 2.0, 1.0)}}})},
                      // The clip turns the model about Y; the disc stands up inside it.
                      {"children",
-                      Json::array({{{"name", "Model"},
-                                    {"components", Json::array({{{"type", "LegacyAnimation"},
-                                                                 {"clip", "CoinSpin"}}})},
-                                    {"children",
-                                     Json::array({Shape("Disc", "Cylinder", V(0, 0, 0), V(90, 0, 0),
-                                                        V(0.7, 0.06, 0.7), kGold)})}}})}});
+                      Json::array(
+                          {{{"name", "Model"},
+                            {"components",
+                             Json::array({{{"type", "LegacyAnimation"}, {"clip", "CoinSpin"}},
+                                          FogHide("Items/" + name + "/Model", {"Disc"})})},
+                            {"children",
+                             Json::array({Shape("Disc", "Cylinder", V(0, 0, 0), V(90, 0, 0),
+                                                V(0.7, 0.06, 0.7), kGold)})}}})}});
             } else if (o.kind == ObjectKind::Crate) {
                 Json crate = Box(fmt::format("Crate_{}", ++crates), V(ObjectPos(o, 0.6f)),
                                  V(1.2, 1.2, 1.2), kCrateColor, "Block", true);
                 const Json body = {{"type", "RigidBody"}, {"mass", 20}, {"drag", 1.0}};
                 crate["components"].insert(crate["components"].begin(), body);
                 crate["components"].push_back({{"type", "BlockItem"}});
+                crate["components"].push_back(VisionBlock(true));
                 items.push_back(crate);
             }
         }
