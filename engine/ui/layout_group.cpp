@@ -1,14 +1,30 @@
 #include "engine/ui/layout_group.h"
 
+#include <atomic>
+
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_internal.h"
 #include "engine/ui/ui_types.h"
 
 namespace engine::ui {
 
+namespace {
+std::atomic<int> g_liveGroups{0};
+}  // namespace
+
+int LiveLayoutGroups() {
+    return g_liveGroups.load(std::memory_order_relaxed);
+}
+
 HorizontalLayoutGroup::HorizontalLayoutGroup() {
     RegisterUiTypes();
+    g_liveGroups.fetch_add(1, std::memory_order_relaxed);
+}
+
+HorizontalLayoutGroup::~HorizontalLayoutGroup() {
+    g_liveGroups.fetch_sub(1, std::memory_order_relaxed);
 }
 
 const char* ToString(VerticalAlignment a) {

@@ -24,6 +24,7 @@ struct LayoutPadding {
 class HorizontalLayoutGroup : public Component {
   public:
     HorizontalLayoutGroup();
+    ~HorizontalLayoutGroup() override;
 
     LayoutPadding padding() const { return padding_; }
     void SetPadding(const LayoutPadding& p) { padding_ = p; }

@@ -12,16 +12,6 @@ RectTransform::RectTransform() {
     RegisterUiTypes();
 }
 
-namespace {
-void SyncDescendants(GameObject& go) {
-    for (int i = 0; i < go.childCount(); ++i) {
-        GameObject* child = go.GetChild(i);
-        if (auto* rt = child->GetComponent<RectTransform>()) rt->UpdateLayout();
-        SyncDescendants(*child);
-    }
-}
-}  // namespace
-
 RectTransform* RectTransform::parentRectTransform() const {
     GameObject* go = gameObject();
     GameObject* parent = go ? go->parent() : nullptr;
@@ -34,25 +24,31 @@ Rect RectTransform::parentRect() const {
 }
 
 Rect RectTransform::rect() const {
-    const Vec2 parentSize = parentRect().size();
+    return RectIn(parentRect().size());
+}
+
+Rect RectTransform::RectIn(const Vec2& parentSize) const {
     const Vec2 size = (anchorMax_ - anchorMin_) * parentSize + sizeDelta_;
     return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
 
-Vec2 RectTransform::ReferencePoint() const {
-    const Rect p = parentRect();
+Vec2 RectTransform::ReferencePointIn(const Rect& p) const {
     const Vec2 anchor = anchorMin_ + (anchorMax_ - anchorMin_) * pivot_;
     return p.position() + p.size() * anchor;
 }
 
 void RectTransform::Sync() const {
+    SyncIn(parentRect());
+}
+
+void RectTransform::SyncIn(const Rect& parent) const {
     GameObject* go = gameObject();
     if (!go) return;
     Transform& t = go->transform();
-    GameObject* parent = go->parent();
-    const Handle parentHandle = parent ? parent->GetHandle() : Handle{};
+    GameObject* parentObject = go->parent();
+    const Handle parentHandle = parentObject ? parentObject->GetHandle() : Handle{};
     const Vec3 local = t.localPosition();
-    const Vec2 ref = ReferencePoint();
+    const Vec2 ref = ReferencePointIn(parent);
     if (synced_) {
         if (parentHandle != writtenParent_) {
             // Re-parented: the Transform already holds the pose the move chose.
@@ -69,20 +65,59 @@ void RectTransform::Sync() const {
     synced_ = true;
 }
 
+// A rectangle depends only on the rectangles above it, never on positions, so
+// one pass from the top hands each element its parent's rectangle: every
+// element is looked at once, however deep the tree.
+void RectTransform::SyncBelow(GameObject& go, const Rect* goRect) {
+    const Rect none{};
+    const Rect& parent = goRect ? *goRect : none;
+    for (int i = 0; i < go.childCount(); ++i) {
+        GameObject* child = go.GetChild(i);
+        if (const auto* rt = child->GetComponent<RectTransform>()) {
+            rt->SyncIn(parent);
+            const Rect own = rt->RectIn(parent.size());
+            SyncBelow(*child, &own);
+        } else {
+            SyncBelow(*child, nullptr);
+        }
+    }
+}
+
 void RectTransform::UpdateLayout() const {
     std::vector<const RectTransform*> chain;
     for (const RectTransform* r = this; r; r = r->parentRectTransform()) chain.push_back(r);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Sync();
+    // The topmost element's parent has no rectangle.
+    Rect parent{};
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        (*it)->SyncIn(parent);
+        parent = (*it)->RectIn(parent.size());
+    }
 }
 
 void RectTransform::UpdateTree(GameObject& root) {
-    if (auto* rt = root.GetComponent<RectTransform>()) rt->UpdateLayout();
-    SyncDescendants(root);
+    if (auto* rt = root.GetComponent<RectTransform>()) {
+        rt->UpdateLayout();
+        const Rect own = rt->rect();
+        SyncBelow(root, &own);
+    } else {
+        SyncBelow(root, nullptr);
+    }
 }
 
 void RectTransform::SetAndPropagate() {
-    Sync();
-    if (GameObject* go = gameObject()) SyncDescendants(*go);
+    const Rect parent = parentRect();
+    SyncIn(parent);
+    GameObject* go = gameObject();
+    if (!go) return;
+    // A child element's layout settles this element's ancestors too: they are
+    // laid out whenever an element below them is.
+    for (int i = 0; i < go->childCount(); ++i) {
+        if (!go->GetChild(i)->GetComponent<RectTransform>()) continue;
+        if (const RectTransform* above = parentRectTransform()) above->UpdateLayout();
+        break;
+    }
+    const Rect own = RectIn(parent.size());
+    SyncBelow(*go, &own);
 }
 
 Vec2 RectTransform::anchoredPosition() const {

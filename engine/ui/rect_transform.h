@@ -75,8 +75,15 @@ class RectTransform : public Component {
 
   private:
     void Sync() const;
+    // Sync with the parent's rectangle already known (an empty one at the
+    // origin when the parent has no RectTransform).
+    void SyncIn(const Rect& parent) const;
+    // Syncs everything below `go`, whose own rectangle is `goRect` (nullptr:
+    // `go` has no RectTransform), top down.
+    static void SyncBelow(GameObject& go, const Rect* goRect);
     void SetAndPropagate();
-    Vec2 ReferencePoint() const;
+    Rect RectIn(const Vec2& parentSize) const;
+    Vec2 ReferencePointIn(const Rect& parent) const;
 
     Vec2 anchorMin_{0.5f, 0.5f};
     Vec2 anchorMax_{0.5f, 0.5f};

@@ -49,6 +49,10 @@ struct UiState : Runtime::Service {
     void DispatchFrameInput();
 };
 
+// Horizontal layout groups alive in the process: with none, the interface pass
+// need not look for them in every element.
+int LiveLayoutGroups();
+
 // Screen box of a RectTransform's corners through `cam` (min.x, min.y, max.x, max.y).
 Vec4 ScreenBox(const class RectTransform& rt, const Camera* cam);
 

@@ -152,9 +152,11 @@ void UiRenderer::Render() {
     auto& ui = UiState::Get();
     ui.stats = {};
     ui.LayOutAll();
-    const auto items = ui.CollectItems();
     ui.stats.canvases = static_cast<int>(ui.SortedRoots().size());
-    if (!GraphicsDevice::available() || items.empty()) return;
+    // Without a device nothing is drawn: the elements are not even gathered.
+    if (!GraphicsDevice::available()) return;
+    const auto items = ui.CollectItems();
+    if (items.empty()) return;
     if (!ui.gpu) ui.gpu = std::make_unique<UiGpu>();
     UiGpu& g = *ui.gpu;
     if (!PrepareGpu(g)) return;

@@ -103,7 +103,7 @@ void UiState::LayOutAll() {
     const Vec2 screen = Input::screenSize();
     for (Canvas* c : SortedRoots()) {
         c->LayOutRoot(screen);
-        ArrangeTree(*c->gameObject());
+        if (LiveLayoutGroups() > 0) ArrangeTree(*c->gameObject());
         RectTransform::UpdateTree(*c->gameObject());
     }
 }
