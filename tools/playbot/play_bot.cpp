@@ -370,6 +370,14 @@ void PlayBot::Tick() {
                         current_.key ? "with the key" : "without the key");
         for (const std::string& skipped : pilot_.Skipped()) cause += "; gave up " + skipped;
         EndAttempt(AttemptResult::Timeout, std::move(cause));
+        game::MainScript* shell = game::MainScript::Instance.Get();
+        if (s_.reloadAfterTimeout && shell && AttemptsEnded() < s_.attempts) {
+            engine::Log::Info("Playbot: loading {} again after the time-out", current_.level);
+            shell->onLoadLevel();
+            lastLevel_ = level_;
+            enter(Stage::WaitNext);
+            return;
+        }
         enter(Stage::Done);
         return;
     }

@@ -47,6 +47,10 @@ struct BotSettings {
     // [Limit: >= 0] every this many wins of the run, the win screen is left by its
     // shop button and the hub by its exit (0: never; always by the next button).
     int hubEvery = 0;
+    // After an attempt that timed out, with attempts still to play: have the
+    // shell load the level again (as closing and starting the game would, which
+    // resumes at the saved level; the saved counters stay) instead of stopping.
+    bool reloadAfterTimeout = false;
     // [Units: game s] [Limit: >= 0] how long the bot looks at the hub, from its
     // arrival, before it taps the exit (the fade that uncovers it takes 1 s).
     float hubSeconds = 2;

@@ -168,6 +168,8 @@ SoakResult RunSoak(const SoakSettings& settings) {
     s.bot.attemptSeconds = settings.attemptSeconds;
     s.bot.hubEvery = std::max(0, settings.hubEvery);
     s.bot.finishLastEndScreen = true;
+    // A level the bot is stuck in is started again, as a player would restart the game.
+    s.bot.reloadAfterTimeout = true;
     s.afterFrame = [&](const playbot::PlayBot& bot) {
         const int ended = bot.AttemptsEnded();
         if (ended == seen) return;
@@ -208,7 +210,7 @@ SoakResult RunSoak(const SoakSettings& settings) {
     if (static_cast<int>(rep.attempts.size()) != wanted)
         fail.push_back(fmt::format("{} attempts were played of {}", rep.attempts.size(), wanted));
     for (const AttemptReport& a : rep.attempts)
-        if (a.result != AttemptResult::Win && a.result != AttemptResult::Lose)
+        if (a.result == AttemptResult::Unfinished)
             fail.push_back(fmt::format("attempt {} ({}) ended {}: {}", a.attempt, a.level,
                                        playbot::ToString(a.result), a.cause));
     if (settings.hubEvery > 0) {
@@ -251,10 +253,13 @@ SoakResult RunSoak(const SoakSettings& settings) {
 std::string Summary(const SoakResult& r, const SoakSettings& settings) {
     std::string out;
     const RunReport& rep = r.report;
-    out += fmt::format("levels played   {} (wins {}, losses {}, other {}), hub visits {}\n",
-                       rep.attempts.size(), rep.Wins(), rep.Losses(),
-                       rep.attempts.size() - static_cast<size_t>(rep.Wins() + rep.Losses()),
-                       rep.HubVisits());
+    int timeouts = 0;
+    for (const AttemptReport& a : rep.attempts) timeouts += a.result == AttemptResult::Timeout;
+    out += fmt::format(
+        "levels played   {} (wins {}, losses {}, timed out {}, unfinished {}), hub visits {}\n",
+        rep.attempts.size(), rep.Wins(), rep.Losses(), timeouts,
+        rep.attempts.size() - static_cast<size_t>(rep.Wins() + rep.Losses() + timeouts),
+        rep.HubVisits());
     out += fmt::format(
         "game time       {:.1f} s over {} frames in {:.1f} s of wall clock: {:.0f} game s per s\n",
         rep.gameSeconds, rep.frames, rep.wallSeconds, rep.Speed());

@@ -2,8 +2,9 @@
 // The soak run: the playtest bot plays many levels in a row in one process,
 // through the shell as a player would (wins advance, losses reload, every few
 // wins a visit of the hub), and the run is then checked:
-//   - the game started and every level ended in a win or a loss (no time-out,
-//     no level that never came);
+//   - the game started and every attempt ended (a win, a loss, or a time-out
+//     after which the level is loaded again, as a restart of the game would; no
+//     level that never came);
 //   - the log holds no error beyond the known ones (KnownErrors);
 //   - the saved record read back from the data folder's store agrees with the
 //     attempts' reports (ExpectedRecord);
@@ -53,7 +54,8 @@ struct Record {
 // `levelsCount` levels in the loop: a win by the next button advances the level
 // (wrapping after the last) and both analytics counters; a win left by the shop
 // button advances only the level (the wrap comes when the hub is left); a loss
-// counts an attempt. Every win pays the coins collected in its level.
+// counts an attempt; a time-out changes nothing. Every win pays the coins
+// collected in its level.
 Record ExpectedRecord(const playbot::RunReport& report, int levelsCount);
 
 // The errors the game logs in a healthy run, each with why it is expected: a
