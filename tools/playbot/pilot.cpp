@@ -437,6 +437,12 @@ bool Pilot::PlanJam(const LevelView& v, const MonsterView& hunter) {
             // Zorelle through and out of the way, the player behind the crate,
             // the shove at a walking pace, and the door swinging shut.
             const Vec3 wait = JamWait(ours, theirs, c.position);
+            // Drawing her to the waiting spot must not lead her past the hunter.
+            if (!herSide) {
+                const auto way = FindRoute(v.player, wait);
+                if (!way || !way->complete || HerClearance(v, way->corners) < s_.safeClearance)
+                    continue;
+            }
             const float drawn =
                 herSide ? 0.0f
                         : std::max(RouteLength(v.player, wait) / kPlayerSpeed, herSeconds) + 0.5f;
