@@ -3,7 +3,10 @@
 // panel), on the GPU path and on the CPU back end, and the IsPositionInFog
 // stall of each. Budgets: main-thread CPU time of the GPU path <= 0.5 ms, the
 // CPU back end <= 2 ms. "BM_FogUpdate_CpuOverGpu" times both in the same run
-// and reports their ratio.
+// and reports their ratio. With every source standing still the CPU back end
+// finds little to do (no game time passes between the calls, so only the
+// fading of the texels still on their way is looked at); the Walking frames
+// move one source round a room and step the game's time, as in a level.
 //
 // On a machine without a GPU the "GPU" is Mesa's llvmpipe, which runs the
 // kernels on the CPU: partly on the calling thread (it counts in the GPU
@@ -13,6 +16,7 @@
 
 #include <time.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -52,6 +56,7 @@ struct Level {
     game::FogOfWarManager* gpuFog = nullptr;
     game::FogOfWarManager* cpuFog = nullptr;
     std::vector<engine::Collider*> walls;
+    std::vector<GameObject*> eyes;
 
     Level() {
         engine::Log::SetStderr(false);
@@ -81,6 +86,7 @@ struct Level {
             GameObject* eye = scene->CreateObject("Eye");
             eye->transform().SetPosition({pos(rng), 0, pos(rng)});
             eye->AddComponent<game::VisionComponent>()->m_VisionRange = 8;
+            eyes.push_back(eye);
         }
         auto* shaders = static_cast<game::ShaderReferences*>(engine::AssetLibrary::Current().Add(
             "BenchShaders", std::make_unique<game::ShaderReferences>()));
@@ -126,6 +132,26 @@ void Update(game::FogOfWarManager& m) {
     m.LerpTexture();
 }
 
+// One source walks round the middle room, a new cell every other frame, as
+// the pair does in a level: each timed frame is one runtime step of 0.02 s
+// (the source's update, then the manager's fog and fading timers) with the
+// other manager switched off (its timers end with it).
+void Walking(benchmark::State& state, game::FogOfWarManager* m, game::FogOfWarManager* other) {
+    if (!m) {
+        state.SkipWithError("no GL context with compute shaders");
+        return;
+    }
+    Level& level = TheLevel();
+    if (other) other->gameObject()->SetActive(false);
+    int i = 0;
+    for (auto _ : state) {
+        const float a = static_cast<float>(i++ % 126) * (6.2831853f / 126.0f);
+        level.eyes[0]->transform().SetPosition({10 + 8 * std::cos(a), 0, 10 + 8 * std::sin(a)});
+        level.rt.Step(0.02f);
+    }
+    if (m->backend() == game::FogBackend::Gpu) engine::GraphicsDevice::Finish();
+}
+
 void BM_FogUpdate_Gpu(benchmark::State& state) {
     Level& level = TheLevel();
     if (!level.gpuFog) {
@@ -146,6 +172,16 @@ void BM_FogUpdate_Cpu(benchmark::State& state) {
     state.counters["blockers"] = static_cast<double>(level.cpuFog->m_VisionBlockers.size());
 }
 BENCHMARK(BM_FogUpdate_Cpu)->Unit(benchmark::kMillisecond);
+
+void BM_FogFrameWalking_Cpu(benchmark::State& state) {
+    Walking(state, TheLevel().cpuFog, TheLevel().gpuFog);
+}
+BENCHMARK(BM_FogFrameWalking_Cpu)->Unit(benchmark::kMillisecond);
+
+void BM_FogFrameWalking_Gpu(benchmark::State& state) {
+    Walking(state, TheLevel().gpuFog, TheLevel().cpuFog);
+}
+BENCHMARK(BM_FogFrameWalking_Gpu)->Unit(benchmark::kMillisecond);
 
 // Both in one run: main-thread CPU time of each, and their ratio.
 void BM_FogUpdate_CpuOverGpu(benchmark::State& state) {

@@ -111,7 +111,9 @@ TEST(FogIncremental, MovingSourcesGiveTheSameFogOnBothBackEnds) {
         EXPECT_EQ(cpu, gpu) << "kept fog";
         int between = 0;
         for (const engine::Color& c : cpu) between += c.r > 0.01f && c.r < 0.99f;
-        if (checkpoint == 0) EXPECT_GT(between, 0) << "the fading is under way";
+        if (checkpoint == 0) {
+            EXPECT_GT(between, 0) << "the fading is under way";
+        }
     }
 }
 

@@ -92,8 +92,9 @@ TEST_P(LevelFog, TheManagerRunsWithThePairAsSourcesAndTheWallsAsBlockers) {
                          });
         ASSERT_NE(entry, fog->m_VisionBlockers.end()) << b->gameObject()->name();
         const std::string& name = b->gameObject()->name();
-        if (name.rfind("Panel", 0) == 0 || name == "Bricks")
+        if (name.rfind("Panel", 0) == 0 || name == "Bricks") {
             EXPECT_FALSE(entry->cells.empty()) << name;
+        }
     }
 }
 
