@@ -12,6 +12,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 struct Mix_Chunk;
 
@@ -39,6 +40,9 @@ class AudioClip {
     int channels_ = 0;
     int64_t frames_ = 0;
     Mix_Chunk* chunk_ = nullptr;  // owned; freed by the system that made it, at the latest
+    // The device-format samples chunk_ plays from, shared with the system's
+    // cache of converted clips (chunk_ does not own them).
+    std::shared_ptr<const std::vector<uint8_t>> samples_;
 };
 
 }  // namespace engine

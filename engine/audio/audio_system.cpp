@@ -7,6 +7,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <list>
+#include <mutex>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
@@ -53,7 +55,98 @@ std::vector<uint8_t> MakeWav(std::span<const int16_t> samples, int frequency, in
     return out;
 }
 
+// The converted samples of every clip loaded into a device format, for the
+// process (see AudioSystem::kConvertedCacheBytes). Main thread only, like the
+// systems that use it; the lock only keeps it sound if that ever changes.
+class ConvertedCache {
+  public:
+    struct Key {
+        uint64_t fingerprint;  // of the WAV file's bytes
+        size_t fileBytes;
+        int frequency;
+        uint16_t format;
+        int channels;
+        bool operator==(const Key&) const = default;
+    };
+    using Samples = std::shared_ptr<const std::vector<uint8_t>>;
+
+    static ConvertedCache& Get() {
+        static ConvertedCache cache;
+        return cache;
+    }
+
+    Samples Find(const Key& key) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (!(it->key == key)) continue;
+            // The most recently used last: the oldest go first.
+            entries_.splice(entries_.end(), entries_, it);
+            return entries_.back().samples;
+        }
+        return nullptr;
+    }
+
+    void Add(const Key& key, Samples samples) {
+        std::lock_guard lock(mutex_);
+        bytes_ += samples->size();
+        entries_.push_back({key, std::move(samples)});
+        TrimLocked();
+    }
+
+    void Trim() {
+        std::lock_guard lock(mutex_);
+        TrimLocked();
+    }
+
+    size_t Bytes() {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+  private:
+    struct Entry {
+        Key key;
+        Samples samples;
+    };
+    // Lets go of samples no clip plays from, oldest first, while over the bound.
+    void TrimLocked() {
+        for (auto it = entries_.begin();
+             it != entries_.end() && bytes_ > AudioSystem::kConvertedCacheBytes;) {
+            if (it->samples.use_count() > 1) {
+                ++it;
+                continue;
+            }
+            bytes_ -= it->samples->size();
+            it = entries_.erase(it);
+        }
+    }
+    std::mutex mutex_;
+    std::list<Entry> entries_;
+    size_t bytes_ = 0;
+};
+
+// FNV-1a over the file's bytes: equal files give equal keys, and a file
+// changed under the same name gives another.
+uint64_t Fingerprint(std::span<const uint8_t> bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (const uint8_t b : bytes) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// A chunk that plays from `samples` without owning them (the clip keeps them).
+Mix_Chunk* PlayFrom(const ConvertedCache::Samples& samples) {
+    return Mix_QuickLoad_RAW(const_cast<Uint8*>(samples->data()),
+                             static_cast<Uint32>(samples->size()));
+}
+
 }  // namespace
+
+size_t AudioSystem::ConvertedCacheBytes() {
+    return ConvertedCache::Get().Bytes();
+}
 
 AudioSystem::AudioSystem() {
     Open();
@@ -101,6 +194,9 @@ void AudioSystem::Open() {
     int freq = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&freq, &format, &channels);
+    deviceFrequency_ = freq;
+    deviceFormat_ = format;
+    deviceChannels_ = channels;
     const char* driver = SDL_GetCurrentAudioDriver();
     Log::Info("Audio: device open ({} driver, {} Hz, {} channels)", driver ? driver : "?", freq,
               channels);
@@ -116,8 +212,10 @@ void AudioSystem::Close() {
             if (clip->chunk_) {
                 Mix_FreeChunk(clip->chunk_);
                 clip->chunk_ = nullptr;
+                clip->samples_.reset();
             }
     made_.clear();
+    ConvertedCache::Get().Trim();
     Mix_CloseAudio();
     if (ownsSdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     ownsSdlAudio_ = false;
@@ -148,9 +246,27 @@ std::shared_ptr<AudioClip> AudioSystem::Decode(std::string name, std::span<const
     auto clip = std::make_shared<AudioClip>(std::move(name), spec.freq, spec.channels,
                                             static_cast<int64_t>(bytes / frameBytes));
     if (open_) {
-        // SDL_mixer converts to the device's rate and format as it loads.
-        clip->chunk_ =
-            Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+        const ConvertedCache::Key key{Fingerprint(wav), wav.size(), deviceFrequency_, deviceFormat_,
+                                      deviceChannels_};
+        ConvertedCache& cache = ConvertedCache::Get();
+        if (auto samples = cache.Find(key)) {
+            clip->chunk_ = PlayFrom(samples);
+            clip->samples_ = std::move(samples);
+        } else {
+            // SDL_mixer converts to the device's rate and format as it loads.
+            Mix_Chunk* loaded =
+                Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+            if (loaded && loaded->abuf && loaded->alen > 0) {
+                samples = std::make_shared<const std::vector<uint8_t>>(loaded->abuf,
+                                                                       loaded->abuf + loaded->alen);
+                Mix_FreeChunk(loaded);
+                cache.Add(key, samples);
+                clip->chunk_ = PlayFrom(samples);
+                clip->samples_ = std::move(samples);
+            } else {
+                clip->chunk_ = loaded;
+            }
+        }
         if (!clip->chunk_)
             Log::Warning("Audio: clip '{}' did not load into the device ({}); it plays silently",
                          clip->name(), Mix_GetError());

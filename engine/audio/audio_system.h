@@ -66,6 +66,14 @@ class AudioSystem : public Runtime::Service {
     std::shared_ptr<AudioClip> FindClip(std::string_view name) const;
     // Forgets the clip; holders keep their copy, playing on until they stop.
     void UnloadClip(std::string_view name);
+    // Converting a clip to the device's rate and format is the costly part of a
+    // load, so the converted samples are kept for the whole process, keyed by the
+    // file's bytes and the device format: a later load of the same data into the
+    // same format (by this runtime or a later one) reuses them. Samples no clip
+    // plays from are let go, oldest first, beyond kConvertedCacheBytes.
+    static constexpr size_t kConvertedCacheBytes = size_t{96} << 20;
+    // [Units: bytes] converted samples kept now (those in use included).
+    static size_t ConvertedCacheBytes();
 
     // ---- channels ----
     // Mixer channels in the pool (grown on demand, never shrunk) and in use now.
@@ -92,6 +100,9 @@ class AudioSystem : public Runtime::Service {
 
     bool open_ = false;
     bool ownsSdlAudio_ = false;
+    int deviceFrequency_ = 0;  // the open device's format, for the converted-clip cache
+    uint16_t deviceFormat_ = 0;
+    int deviceChannels_ = 0;
     std::string deviceError_;
     int mixerChannels_ = 0;  // channels allocated in SDL_mixer
     std::vector<Slot> slots_;

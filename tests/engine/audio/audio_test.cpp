@@ -89,6 +89,30 @@ TEST(AudioClips, KeepTheirLengthFromWavDataAndFiles) {
     fs::remove_all(root);
 }
 
+TEST(AudioClips, ConvertedOnceForTheSameDataAndDeviceFormatAcrossRuntimes) {
+    const auto tone = Tone(11025);  // 0.5 s
+    size_t kept = 0;
+    {
+        Runtime rt;
+        auto first = AudioSystem::Current().AddClip("again", tone, 22050);
+        ASSERT_TRUE(first && first->loadedToDevice()) << AudioSystem::Current().deviceError();
+        kept = AudioSystem::ConvertedCacheBytes();
+        EXPECT_GT(kept, 0u);
+    }
+    Runtime rt;
+    auto again = AudioSystem::Current().AddClip("again", tone, 22050);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->loadedToDevice());
+    EXPECT_FLOAT_EQ(again->length(), 0.5f);
+    EXPECT_EQ(AudioSystem::ConvertedCacheBytes(), kept);  // the earlier samples, not new ones
+    // Other data under the same name is converted afresh.
+    auto longer = AudioSystem::Current().AddClip("again", Tone(22050), 22050);
+    ASSERT_TRUE(longer);
+    EXPECT_TRUE(longer->loadedToDevice());
+    EXPECT_FLOAT_EQ(longer->length(), 1.0f);
+    EXPECT_GT(AudioSystem::ConvertedCacheBytes(), kept);
+}
+
 TEST(AudioSources, PlayingFollowsTheClipLengthOnTheRealClock) {
     Runtime rt;
     Scene* scene = SceneManager::CreateScene("T");
