@@ -151,10 +151,12 @@ void UiRenderer::SetEnabled(bool on) {
 void UiRenderer::Render() {
     auto& ui = UiState::Get();
     ui.stats = {};
-    ui.LayOutAll();
     ui.stats.canvases = static_cast<int>(ui.SortedRoots().size());
-    // Without a device nothing is drawn: the elements are not even gathered.
+    // Without a device nothing is drawn. The layout this frame's input pass made
+    // stands: what moved since is laid out by the next one, before anything
+    // reads it (the RectTransform accessors lay out on their own).
     if (!GraphicsDevice::available()) return;
+    ui.LayOutAll();
     const auto items = ui.CollectItems();
     if (items.empty()) return;
     if (!ui.gpu) ui.gpu = std::make_unique<UiGpu>();
