@@ -122,6 +122,13 @@ std::string LevelView::RoomAt(const Vec3& point) const {
     return room ? room->name() : std::string();
 }
 
+bool LevelView::Patrolled(const Vec3& point) const {
+    if (monsters.empty()) return false;
+    game::GameScript* gs = level.Get();
+    game::Room* room = gs ? gs->GetClosestRoom(point, nullptr) : nullptr;
+    return room && !room->monsterIgnore;
+}
+
 void LevelReader::Index(game::GameScript& level) {
     level_ = engine::Ref<game::GameScript>(&level);
     engine::Scene* scene = level.gameObject()->scene();
@@ -175,6 +182,7 @@ LevelView LevelReader::Read() {
     for (const auto& ref : gs->Rooms)
         if (game::Room* room = ref.Get()) {
             RoomView rv{room->name(), room->TargetPos(), {room->TargetPos(), room->TargetPos()}};
+            rv.patrolled = !room->monsterIgnore;
             for (engine::Collider* c : room->gameObject()->GetComponents<engine::Collider>())
                 if (c->isTrigger()) {
                     rv.bounds = c->bounds();

@@ -103,6 +103,9 @@ struct RoomView {
     std::string name;
     engine::Vec3 target{0, 0, 0};  // the point the room queries measure to
     engine::Bounds bounds;         // its trigger volume (the target alone without one)
+    // Monsters pick it as a place to walk to (a room set aside for the pair,
+    // such as the start room, is not); a player learns this by watching them.
+    bool patrolled = true;
 };
 
 struct LevelView {
@@ -135,6 +138,8 @@ struct LevelView {
     std::vector<const MonsterView*> Hunters() const;
     // A name for the room nearest to a point ("Room_1_2"); empty without rooms.
     std::string RoomAt(const engine::Vec3& point) const;
+    // The level has monsters and the room nearest to the point is one they patrol.
+    bool Patrolled(const engine::Vec3& point) const;
 };
 
 // Reads the level of GameScript::Instance. It finds the level's pieces (key,

@@ -109,6 +109,11 @@ const PickupView* Pilot::NextPickup(const LevelView& v) {
     std::erase_if(all, [this](const PickupView* p) {
         return std::find(skipped_.begin(), skipped_.end(), p->object) != skipped_.end();
     });
+    if (!s_.riskyCoins)
+        std::erase_if(all, [&v](const PickupView* p) {
+            const bool isKey = !v.key.empty() && v.key.front().object == p->object;
+            return !isKey && v.Patrolled(p->position);
+        });
     if (all.empty()) return nullptr;
     if (all.size() != tourPickups_) {
         std::vector<Vec3> points;

@@ -33,6 +33,10 @@ struct PilotSettings {
     float fetchAfter = 3.0f;   // [Units: game s] she stands that long while far: go and get her
     float pickupReach = 0.3f;  // [Units: m] how near a key or coin the player heads
     float exitBeyond = 1.6f;   // [Units: m] the player stands this far beyond the exit's doorway
+    // Also go for coins in rooms that monsters patrol (the key is fetched
+    // wherever it lies). Off: a careful player leaves those coins, trading
+    // stars for the win.
+    bool riskyCoins = false;
 
     // ---- hunters ----
     float zorelleSpeed = 6.0f;  // [Units: m/s] her pace when led away (she walks 5, runs 10)
