@@ -229,15 +229,20 @@ TEST_P(CommittedThreats, MonstersDoorsAndCratesAreWiredAndPlay) {
     const engine::Vec3 start = monsters[0]->transform().position();
     Run(4.0f);
     const float moved = glm::distance(monsters[0]->transform().position(), start);
-    if (GetParam().second)
+    if (GetParam().second) {
         EXPECT_GT(moved, 1.0f) << "the monster patrols";
-    else
-        EXPECT_LT(moved, 2.0f) << "the monster guards its room";
+    } else {
+        // A guard walks to its one patrol room and stands there.
+        const engine::Vec3 post = monsters[0]->transform().position();
+        Run(4.0f);
+        EXPECT_LT(glm::distance(monsters[0]->transform().position(), post), 0.5f)
+            << "the monster guards its room";
+    }
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
     for (const auto& e : log.Entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
 }
 
-// Level_1's monster paces the west column; Level_2's guards the key room.
+// Level_1's monster paces the west column; Level_2's stands guard beside the key room.
 INSTANTIATE_TEST_SUITE_P(Levels, CommittedThreats,
                          ::testing::Values(std::pair<const char*, bool>{"Level_1", true},
                                            std::pair<const char*, bool>{"Level_2", false}),
