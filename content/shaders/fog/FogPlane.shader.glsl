@@ -7,25 +7,10 @@
 #pragma blend AlphaBlend
 #pragma zwrite Off
 #pragma cull Off
-#include "engine/frame.glsl"
-
-uniform vec4 _Color;
-uniform sampler2D _MainTex;
-
-#ifdef VERTEX
-layout(location = 0) out vec2 vUv;
-layout(location = 1) out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor * iColor;
-    gl_Position = zr_ViewProj * (zrModel() * vec4(aPosition, 1.0));
-}
-#endif
+#define UNLIT_CUSTOM_FRAGMENT
+#include "engine/unlit.glsl"
 
 #ifdef FRAGMENT
-layout(location = 0) in vec2 vUv;
-layout(location = 1) in vec4 vColor;
-layout(location = 0) out vec4 outColor;
 void main() {
     float seen = clamp(texture(_MainTex, vUv).r, 0.0, 1.0);
     vec4 tint = _Color * vColor;
