@@ -1,5 +1,6 @@
 #include "tools/soak/soak_run.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,12 @@ double PeakResidentMb() {
         return kb / 1024.0;
     }
     return 0;
+}
+
+// Heap bytes in use now (allocated and not yet freed). [Units: MiB]
+double HeapInUseMb() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / kMiB;
 }
 
 // Sorts the lines of a log capture into the result's known and unexpected
@@ -174,9 +181,12 @@ SoakResult RunSoak(const SoakSettings& settings) {
         const int ended = bot.AttemptsEnded();
         if (ended == seen) return;
         seen = ended;
-        // Both taken at the same moment of an attempt: its end screen just shown.
-        if (ended == settings.memoryMarkLevel) result.rssMarkMb = ResidentMb();
-        if (ended == s.bot.attempts) result.rssEndMb = ResidentMb();
+        // All taken at the same moment of an attempt: its end screen just shown.
+        const double rss = ResidentMb();
+        result.rssByAttempt.push_back(rss);
+        result.heapByAttempt.push_back(HeapInUseMb());
+        if (ended == settings.memoryMarkLevel) result.rssMarkMb = rss;
+        if (ended == s.bot.attempts) result.rssEndMb = rss;
         tally.Take(*capture);
         if (settings.onAttempt) {
             const RunReport so_far = bot.Report();
@@ -272,6 +282,19 @@ std::string Summary(const SoakResult& r, const SoakSettings& settings) {
     out += fmt::format("memory          after level {}: {}, at the end: {} ({}), peak {}{}\n",
                        settings.memoryMarkLevel, mb(r.rssMarkMb), mb(r.rssEndMb), growth,
                        mb(r.peakMb), settings.checkMemory ? "" : " (not checked in this build)");
+    if (!r.rssByAttempt.empty()) {
+        // Enough points to tell a leak's steady slope from a heap that settles.
+        std::string curve;
+        const size_t n = r.rssByAttempt.size();
+        const auto point = [&](size_t level) {
+            const double heap = level <= r.heapByAttempt.size() ? r.heapByAttempt[level - 1] : 0;
+            return fmt::format(" {}: {:.1f} ({:.1f})", level, r.rssByAttempt[level - 1], heap);
+        };
+        for (const size_t level : {1, 10, 25, 50, 75, 100, 125, 150, 175})
+            if (level < n) curve += point(level) + ",";
+        curve += point(n);
+        out += fmt::format("memory by level{} MiB resident (heap in use)\n", curve);
+    }
     out += fmt::format("saved record    {}\n", ToString(r.saved));
     out += fmt::format("expected        {}\n", ToString(r.expected));
     const auto list = [&](const char* title, const std::vector<LogLine>& lines) {

@@ -79,8 +79,13 @@ struct SoakResult {
     Record saved;  // read from the data folder's store after the run
     // [Units: MiB] resident memory the frame the memoryMarkLevel-th attempt ended; 0: not reached
     double rssMarkMb = 0;
-    double rssEndMb = 0;                    // [Units: MiB] once the last attempt ended
-    double peakMb = 0;                      // [Units: MiB] the process's peak resident memory
+    double rssEndMb = 0;  // [Units: MiB] once the last attempt ended
+    double peakMb = 0;    // [Units: MiB] the process's peak resident memory
+    // [Units: MiB] resident memory the frame each attempt ended, attempt 1 first.
+    std::vector<double> rssByAttempt;
+    // [Units: MiB] heap bytes allocated and not freed at the same moments (glibc's
+    // count): flat while resident memory grows means a heap that fragments, not a leak.
+    std::vector<double> heapByAttempt;
     std::vector<LogLine> knownErrors;       // errors seen that are known, by KnownError text
     std::vector<LogLine> unexpectedErrors;  // any other error text, with its count
     std::vector<LogLine> warnings;          // every warning text, with its count
