@@ -8,6 +8,9 @@
 // fading of the texels still on their way is looked at); the Walking frames
 // move one source round a room and step the game's time, as in a level.
 //
+// ZR_BENCH_NO_GPU=1 runs without a GL context: the CPU back end alone, as in
+// a headless game (no mask texture to upload for the fog plane).
+//
 // On a machine without a GPU the "GPU" is Mesa's llvmpipe, which runs the
 // kernels on the CPU: partly on the calling thread (it counts in the GPU
 // path's CPU time there) and partly on its own worker threads.
@@ -17,6 +20,7 @@
 #include <time.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -61,7 +65,10 @@ struct Level {
     Level() {
         engine::Log::SetStderr(false);
         std::string error;
-        gpu = engine::GpuContext::Create({.width = 320, .height = 240}, error);
+        // ZR_BENCH_NO_GPU=1 times the CPU back end as a headless game runs it,
+        // with no GL texture to upload the mask to.
+        if (!std::getenv("ZR_BENCH_NO_GPU"))
+            gpu = engine::GpuContext::Create({.width = 320, .height = 240}, error);
         game::RegisterGameTypes();
         scene = engine::SceneManager::CreateScene("FogBench");
         for (int line = 0; line < 4; ++line) {
