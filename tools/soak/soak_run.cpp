@@ -303,7 +303,11 @@ std::string Summary(const SoakResult& r, const SoakSettings& settings) {
             return;
         }
         out += fmt::format("{}\n", title);
-        for (const LogLine& l : lines) out += fmt::format("  {:>5}x  {}\n", l.count, l.text);
+        for (const LogLine& l : lines) {
+            out += fmt::format("  {:>5}x  {}\n", l.count, l.text);
+            for (const KnownError& k : KnownErrors())
+                if (l.text == k.text) out += fmt::format("          (expected: {})\n", k.why);
+        }
     };
     list("known errors", r.knownErrors);
     list("other errors", r.unexpectedErrors);
