@@ -81,4 +81,23 @@ TEST(SoakRun, SixLevelsWithAHubVisitKeepTheLogCleanAndTheRecordInStep) {
     EXPECT_EQ(r.saved, r.expected);
 }
 
+TEST(SoakRun, ALevelPastItsTimeIsLoadedAgainAndLeavesTheRecordAlone) {
+    engine::Log::SetStderr(false);
+    soak::SoakSettings s;
+    s.levels = 2;
+    s.hubEvery = 0;
+    s.attemptSeconds = 2;  // far too short to win
+    s.checkMemory = false;
+    const soak::SoakResult r = soak::RunSoak(s);
+    engine::Log::SetStderr(true);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_TRUE(r.Passed()) << soak::Summary(r, s);
+    ASSERT_EQ(r.report.attempts.size(), 2u);
+    for (const AttemptReport& a : r.report.attempts) {
+        EXPECT_EQ(a.result, AttemptResult::Timeout);
+        EXPECT_EQ(a.level, "Level_1");
+    }
+    EXPECT_EQ(r.saved, (soak::Record{1, 1, 1, 0}));
+}
+
 }  // namespace
