@@ -65,6 +65,14 @@ void FogOfWarManager::ResizeVisionBlockerMap() {
 
 void FogOfWarManager::RecalculateBlockingMap() {
     if (!m_VisionBlockingTexture) return;
+    const int w = m_VisionBlockingTexture->width(), h = m_VisionBlockingTexture->height();
+    std::vector<uint8_t> cells(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    for (const auto& b : m_VisionBlockers)
+        for (const glm::ivec2& cell : b.cells)
+            if (cell.x >= 0 && cell.y >= 0 && cell.x < w && cell.y < h)
+                cells[static_cast<size_t>(cell.y) * static_cast<size_t>(w) + cell.x] = 1;
+    if (cells == blockingCells_) return;
+    blockingCells_ = std::move(cells);
     m_VisionBlockingTexture->Fill({0, 0, 0, 1});
     for (const auto& b : m_VisionBlockers)
         for (const glm::ivec2& cell : b.cells)

@@ -119,6 +119,7 @@ void FogOfWarManager::Initialize() {
         load(backend_);
     }
 
+    blockingCells_.clear();
     m_VisionBlockingTexture = engine::Texture2D::Create({.width = W,
                                                          .height = H,
                                                          .format = engine::TextureFormat::R16,
@@ -192,6 +193,7 @@ void FogOfWarManager::ReleaseTextures() {
     m_VisionBlockingRenderTexture.reset();
     m_BlurRenderTexture.reset();
     m_VisionBlockingTexture.reset();
+    blockingCells_.clear();
     cpuBlur_.Reset();
     if (m_FogMaterial) m_FogMaterial->SetMainTexture(nullptr);
 }

@@ -30,6 +30,7 @@
 // 0.02 s of game time. Destroying the manager disposes the passes, clears the
 // output texture, releases the GPU textures and buffers and frees INSTANCE.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -158,6 +159,10 @@ class FogOfWarManager : public engine::Component {
 
     FogBackend backend_ = FogBackend::Cpu;
     FogBlurChainCpu cpuBlur_;  // the CPU back end's blur, kept between runs
+    // The cells the blocking map textures hold (1 blocked), W x H row by row;
+    // empty when they hold nothing known. Moving blockers are re-registered
+    // often without covering other cells: an unchanged map is not rebuilt.
+    std::vector<uint8_t> blockingCells_;
 };
 
 }  // namespace game
