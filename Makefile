@@ -1,5 +1,5 @@
 # The two entry points of the README. Both install missing packages first.
-.PHONY: run test release debug setup test-debug bench clean
+.PHONY: run test release debug setup test-debug bench soak clean
 
 JOBS ?= $(shell nproc)
 
@@ -28,6 +28,11 @@ test-debug: debug
 
 bench: release
 	@for b in build/release/bench_*; do echo "== $$b"; $$b; done
+
+# The bot plays 200 levels in one process under the sanitizers, then the run is checked.
+SOAK_ARGS ?= --levels 200
+soak: debug
+	@cd build/debug && ./zorelle_soak $(SOAK_ARGS)
 
 clean:
 	@rm -rf build
