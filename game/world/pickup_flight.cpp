@@ -3,6 +3,10 @@
 #include "engine/anim/legacy_animation.h"
 #include "engine/core/time.h"
 #include "game/fog/fog_hide_component.h"
+#include "game/ui/game_ui.h"
+#include "game/ui/other_items_ui.h"
+#include "game/world/game_script.h"
+#include "game/world/level_camera.h"
 
 namespace game {
 
@@ -48,6 +52,21 @@ engine::Routine FlyToIcon(engine::Component& owner, engine::Ref<engine::GameObje
     if (arrive) arrive();
     if (copy) engine::Destroy(copy.Get());
     if (self) engine::Destroy(self.Get());
+}
+
+OtherItemsUI* LevelItemsDisplay() {
+    GameScript* level = GameScript::Instance.Get();
+    GameUI* ui = level ? level->UI.Get() : nullptr;
+    return ui ? ui->otherItemsUI.Get() : nullptr;
+}
+
+engine::Vec3 IconTarget(engine::Vec2 (OtherItemsUI::*icon)() const, const engine::GameObject* model,
+                        const engine::Transform& pickup) {
+    engine::Vec3 p;
+    if (OtherItemsUI* display = LevelItemsDisplay();
+        display && IconWorldPoint((display->*icon)(), p))
+        return p;
+    return model ? model->transform().position() : pickup.position();
 }
 
 }  // namespace game

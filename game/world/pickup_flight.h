@@ -14,6 +14,8 @@
 
 namespace game {
 
+class OtherItemsUI;
+
 // [Units: s] of game time from the touch to the display counting the pick-up.
 inline constexpr float kPickUpFlightTime = 0.5f;
 
@@ -22,5 +24,14 @@ inline constexpr float kPickUpFlightTime = 0.5f;
 engine::Routine FlyToIcon(engine::Component& owner, engine::Ref<engine::GameObject> model,
                           engine::Tween& rotate, std::function<engine::Vec3()> target,
                           std::function<void()> arrive);
+
+// The level's key and coin display (the controller's interface); null without one.
+OtherItemsUI* LevelItemsDisplay();
+
+// Where a pick-up flies this frame: the world point under the display's icon
+// (`icon` gives its screen point), else where its model stands, else the
+// pick-up's own position.
+engine::Vec3 IconTarget(engine::Vec2 (OtherItemsUI::*icon)() const, const engine::GameObject* model,
+                        const engine::Transform& pickup);
 
 }  // namespace game
