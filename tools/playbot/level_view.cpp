@@ -182,7 +182,6 @@ LevelView LevelReader::Read() {
     for (const auto& ref : gs->Rooms)
         if (game::Room* room = ref.Get()) {
             RoomView rv{room->name(), room->TargetPos(), {room->TargetPos(), room->TargetPos()}};
-            rv.patrolled = !room->monsterIgnore;
             for (engine::Collider* c : room->gameObject()->GetComponents<engine::Collider>())
                 if (c->isTrigger()) {
                     rv.bounds = c->bounds();

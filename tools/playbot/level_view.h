@@ -103,9 +103,6 @@ struct RoomView {
     std::string name;
     engine::Vec3 target{0, 0, 0};  // the point the room queries measure to
     engine::Bounds bounds;         // its trigger volume (the target alone without one)
-    // Monsters pick it as a place to walk to (a room set aside for the pair,
-    // such as the start room, is not); a player learns this by watching them.
-    bool patrolled = true;
 };
 
 struct LevelView {
@@ -138,7 +135,9 @@ struct LevelView {
     std::vector<const MonsterView*> Hunters() const;
     // A name for the room nearest to a point ("Room_1_2"); empty without rooms.
     std::string RoomAt(const engine::Vec3& point) const;
-    // The level has monsters and the room nearest to the point is one they patrol.
+    // The level has monsters and the room nearest to the point is one they
+    // pick as a place to walk to (not one set aside for the pair, such as the
+    // start room); a player learns this by watching them.
     bool Patrolled(const engine::Vec3& point) const;
 };
 

@@ -39,7 +39,6 @@ TEST(PlayableLevel1, InputAloneWinsItAndTheNextLevelStartsWithTheCoinsSavedAndTh
     playbot::SessionResult r;
     std::string losses;
     for (const uint64_t seed : {7, 11, 23, 42, 99}) {
-        fs::remove_all(dir);
         dir = fs::temp_directory_path() /
               ("zr_e2e_level1_" + std::to_string(getpid()) + "_" + std::to_string(seed));
         fs::remove_all(dir);
@@ -66,6 +65,7 @@ TEST(PlayableLevel1, InputAloneWinsItAndTheNextLevelStartsWithTheCoinsSavedAndTh
         const playbot::AttemptReport& a = r.report.attempts.front();
         if (a.result == playbot::AttemptResult::Win) break;
         losses += "\n  seed " + std::to_string(seed) + ": " + a.cause;
+        fs::remove_all(dir);
     }
     const playbot::AttemptReport& a = r.report.attempts.front();
 
