@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/internal/lifecycle.h"
+#include "engine/core/internal/runtime_impl.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime_impl.h"
 
 namespace engine {
 
@@ -66,7 +67,8 @@ void Finish(RoutineState& s) {
     }
 }
 
-// Runs one step; returns false once the routine has ended.
+// Runs one step. The routine is finished once its body returned or threw (the
+// exception is logged) or when it was stopped during the step.
 void Resume(RoutineState& s) {
     s.running = true;
     s.handle.resume();

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/internal/lifecycle.h"
+#include "engine/core/internal/runtime_impl.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/runtime_impl.h"
 #include "engine/core/time.h"
 
 namespace engine {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/core/internal/lifecycle.h"
+#include "engine/core/internal/runtime_impl.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime_impl.h"
 
 namespace engine {
 
