@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/gpu/gl_internal.h"
+#include "engine/gpu/internal/gl_internal.h"
 
 namespace engine {
 
@@ -57,6 +57,11 @@ GpuBuffer::~GpuBuffer() {
 
 bool GpuBuffer::valid() const {
     return id_ && gl::Live(generation_);
+}
+
+void GpuBuffer::BindUniform(int binding) const {
+    if (!valid() || binding < 0) return;
+    glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(binding), id_);
 }
 
 void GpuBuffer::Release() {

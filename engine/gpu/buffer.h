@@ -69,6 +69,10 @@ class GpuBuffer {
     // Frees the GPU buffer; the object stays, invalid.
     void Release();
 
+    // Makes it the uniform block at `binding` (the shader's layout(binding)) for
+    // the draws that follow. No-op when invalid.
+    void BindUniform(int binding) const;
+
     uint32_t nativeHandle() const { return id_; }
 
     GpuBuffer(BufferType type, int count, int stride, BufferUsage usage);  // use Create

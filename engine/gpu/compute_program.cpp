@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "engine/core/log.h"
-#include "engine/gpu/gl_internal.h"
-#include "engine/gpu/program_cache.h"
+#include "engine/gpu/internal/gl_internal.h"
+#include "engine/gpu/internal/program_cache.h"
 #include "engine/gpu/render_texture.h"
 #include "engine/gpu/shader.h"
 

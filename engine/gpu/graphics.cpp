@@ -1,13 +1,15 @@
 #include "engine/gpu/graphics.h"
 
 #include "engine/core/log.h"
-#include "engine/gpu/gl_internal.h"
+#include "engine/gpu/depth_texture.h"
+#include "engine/gpu/internal/gl_internal.h"
 
 namespace engine {
 
 namespace {
 struct GraphicsState {
     RenderTexture* target = nullptr;
+    const DepthTexture* depthTarget = nullptr;
     PixelRect viewport;
     // What ApplyState last set; `known` false forces the next call to set everything.
     bool known = false;
@@ -24,6 +26,7 @@ GraphicsState& G() {
 void OnDetach() {
     auto& g = G();
     g.target = nullptr;
+    g.depthTarget = nullptr;
     g.known = false;
     if (g.emptyVao && gl::Live(g.emptyVaoGeneration)) glDeleteVertexArrays(1, &g.emptyVao);
     g.emptyVao = 0;
@@ -63,8 +66,20 @@ bool Graphics::SetRenderTarget(RenderTexture* target) {
         h = target->height();
     }
     g.target = target;
+    g.depthTarget = nullptr;
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     SetViewport({0, 0, w, h});
+    return true;
+}
+
+bool Graphics::SetRenderTarget(DepthTexture& target) {
+    if (!GraphicsDevice::available() || !target.valid()) return false;
+    Hook();
+    auto& g = G();
+    g.target = nullptr;
+    g.depthTarget = &target;
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+    SetViewport({0, 0, target.width(), target.height()});
     return true;
 }
 
@@ -73,11 +88,17 @@ RenderTexture* Graphics::renderTarget() {
 }
 
 int Graphics::targetWidth() {
-    return G().target ? G().target->width() : GraphicsDevice::screenWidth();
+    const auto& g = G();
+    if (g.target) return g.target->width();
+    if (g.depthTarget) return g.depthTarget->width();
+    return GraphicsDevice::screenWidth();
 }
 
 int Graphics::targetHeight() {
-    return G().target ? G().target->height() : GraphicsDevice::screenHeight();
+    const auto& g = G();
+    if (g.target) return g.target->height();
+    if (g.depthTarget) return g.depthTarget->height();
+    return GraphicsDevice::screenHeight();
 }
 
 void Graphics::SetViewport(const PixelRect& r) {
@@ -89,10 +110,9 @@ PixelRect Graphics::viewport() {
     return G().viewport;
 }
 
-void Graphics::Clear(bool clearDepth, bool clearColor, const Color& color, float depth) {
-    if (!GraphicsDevice::available() || (!clearDepth && !clearColor)) return;
+namespace {
+void ClearBits(bool clearDepth, bool clearColor, const Color& color, float depth) {
     GLbitfield bits = 0;
-    glDisable(GL_SCISSOR_TEST);
     if (clearColor) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(color.r, color.g, color.b, color.a);
@@ -105,7 +125,30 @@ void Graphics::Clear(bool clearDepth, bool clearColor, const Color& color, float
         bits |= GL_DEPTH_BUFFER_BIT;
     }
     glClear(bits);
+}
+}  // namespace
+
+void Graphics::Clear(bool clearDepth, bool clearColor, const Color& color, float depth) {
+    if (!GraphicsDevice::available() || (!clearDepth && !clearColor)) return;
+    glDisable(GL_SCISSOR_TEST);
+    ClearBits(clearDepth, clearColor, color, depth);
     GraphicsDevice::BeginPass();
+}
+
+void Graphics::ClearViewport(bool clearDepth, bool clearColor, const Color& color, float depth) {
+    if (!GraphicsDevice::available() || (!clearDepth && !clearColor)) return;
+    const PixelRect& r = G().viewport;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r.x, r.y, r.width, r.height);
+    ClearBits(clearDepth, clearColor, color, depth);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void Graphics::BindTexture(int unit, const DepthTexture* texture) {
+    if (!GraphicsDevice::available() || unit < 0) return;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->nativeHandle() : 0);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 void Graphics::ApplyState(const RenderState& s) {
@@ -141,6 +184,15 @@ void Graphics::ApplyState(const RenderState& s) {
         }
     }
     if (all || s.zWrite != g.state.zWrite) glDepthMask(s.zWrite ? GL_TRUE : GL_FALSE);
+    if (all || s.depthBiasFactor != g.state.depthBiasFactor ||
+        s.depthBiasUnits != g.state.depthBiasUnits) {
+        if (s.depthBiasFactor != 0 || s.depthBiasUnits != 0) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(s.depthBiasFactor, s.depthBiasUnits);
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+    }
     if (all || s.cull != g.state.cull) {
         switch (s.cull) {
             case CullMode::Off:

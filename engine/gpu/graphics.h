@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/core/math.h"
+#include "engine/gpu/depth_texture.h"
 #include "engine/gpu/material.h"
 #include "engine/gpu/render_texture.h"
 #include "engine/gpu/shader.h"
@@ -27,6 +28,10 @@ class Graphics {
     // the screen. The viewport becomes the whole target. The caller keeps the
     // target alive while it is current. False when it cannot be created.
     static bool SetRenderTarget(RenderTexture* target);
+    // Draws into the depth of `target` from now on (nothing writes colour); the
+    // viewport becomes the whole texture and renderTarget() is nullptr. False
+    // when its context is gone.
+    static bool SetRenderTarget(DepthTexture& target);
     static RenderTexture* renderTarget();
     // Size of the current target. [Units: px]
     static int targetWidth();
@@ -37,6 +42,9 @@ class Graphics {
     // Clears the current target's colour and / or depth (the whole target,
     // whatever the viewport).
     static void Clear(bool clearDepth, bool clearColor, const Color& color, float depth = 1.0f);
+    // The same for the current viewport only (a camera drawing part of the screen).
+    static void ClearViewport(bool clearDepth, bool clearColor, const Color& color,
+                              float depth = 1.0f);
 
     // Draws a full-screen triangle with `material` into the current target.
     static bool DrawFullScreen(const Material& material);
@@ -51,6 +59,11 @@ class Graphics {
     // `dest` (a render texture) is used. False (logged) when neither works.
     static bool CopyTexture(const std::shared_ptr<Texture>& source,
                             const std::shared_ptr<Texture>& dest);
+
+    // Binds `texture` for sampling on texture unit `unit` (a shader property's
+    // textureUnit) for the draws that follow, after Material::Bind has bound
+    // the material's own textures; nullptr leaves no texture there.
+    static void BindTexture(int unit, const DepthTexture* texture);
 
     // Applies a render state (blend, depth test and write, culling).
     static void ApplyState(const RenderState& s);

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
-#include "engine/gpu/gl_internal.h"
+#include "engine/gpu/internal/gl_internal.h"
 
 namespace engine {
 

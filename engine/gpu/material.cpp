@@ -1,8 +1,8 @@
 #include "engine/gpu/material.h"
 
 #include "engine/core/log.h"
-#include "engine/gpu/gl_internal.h"
 #include "engine/gpu/graphics.h"
+#include "engine/gpu/internal/gl_internal.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
-#include "engine/gpu/gl_internal.h"
+#include "engine/gpu/internal/gl_internal.h"
 
 namespace engine {
 

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "engine/core/log.h"
-#include "engine/gpu/gl_internal.h"
-#include "engine/gpu/program_cache.h"
+#include "engine/gpu/internal/gl_internal.h"
+#include "engine/gpu/internal/program_cache.h"
 #include "engine/serial/content.h"
 
 namespace engine {

@@ -43,6 +43,10 @@ struct RenderState {
     bool zWrite = true;
     bool zTest = true;
     CullMode cull = CullMode::Back;
+    // Pushes the drawn depth away by factor x the polygon's depth slope + units
+    // x the smallest depth step (shadow casters, against self-shadowing acne).
+    float depthBiasFactor = 0;
+    float depthBiasUnits = 0;
     int queue = kQueueGeometry;
 };
 

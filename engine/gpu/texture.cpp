@@ -6,7 +6,7 @@
 #include <glm/gtc/packing.hpp>
 
 #include "engine/core/log.h"
-#include "engine/gpu/gl_internal.h"
+#include "engine/gpu/internal/gl_internal.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "engine/gpu/vertex_array.h"
 
 #include "engine/core/log.h"
-#include "engine/gpu/gl_internal.h"
+#include "engine/gpu/internal/gl_internal.h"
 
 namespace engine {
 
@@ -46,6 +46,10 @@ bool VertexArray::Bind() {
     if (!id_ || !gl::Live(generation_)) return false;
     glBindVertexArray(id_);
     return true;
+}
+
+void VertexArray::Unbind() {
+    if (GraphicsDevice::available()) glBindVertexArray(0);
 }
 
 void VertexArray::SetAttribute(const VertexAttribute& a) {

@@ -57,6 +57,10 @@ class VertexArray {
 
     uint32_t nativeHandle() const { return id_; }
 
+    // Leaves no vertex array current, so GL code that follows cannot change
+    // the attribute setup of one by accident.
+    static void Unbind();
+
   private:
     VertexArray() = default;
     bool Bind();

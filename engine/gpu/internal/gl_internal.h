@@ -1,5 +1,5 @@
 #pragma once
-// Private to engine/gpu and engine/render: the GL loader and small helpers.
+// Private to engine/gpu: the GL loader and small helpers.
 // Public headers never include GL.
 
 #include <epoxy/gl.h>

@@ -1,5 +1,5 @@
 #pragma once
-// Internal to engine/gpu: the by-name cache that Shader::Find and
+// Private to engine/gpu: the by-name cache that Shader::Find and
 // ComputeProgram::Find share. Programs belong to the GL context, so the cache
 // empties itself when the context goes; a program that failed to load or
 // build is cached as empty too, so the error shows once, not once a frame.
