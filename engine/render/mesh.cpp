@@ -10,7 +10,7 @@
 #include "engine/gpu/buffer.h"
 #include "engine/gpu/graphics_device.h"
 #include "engine/gpu/vertex_array.h"
-#include "engine/render/render_internal.h"
+#include "engine/render/internal/render_internal.h"
 
 namespace engine {
 
