@@ -1,4 +1,4 @@
-#include "engine/platform/sdl_input.h"
+#include "engine/platform/internal/sdl_input.h"
 
 #include <algorithm>
 #include <cmath>

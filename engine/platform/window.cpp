@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/gpu/graphics_device.h"
 #include "engine/platform/input.h"
-#include "engine/platform/sdl_input.h"
+#include "engine/platform/internal/sdl_input.h"
 
 namespace engine {
 

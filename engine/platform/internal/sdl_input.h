@@ -1,4 +1,7 @@
 #pragma once
+// Private to engine/platform: the Window's back end, so SDL stays out of the
+// public headers.
+//
 // Turns SDL events into engine::Input: the mouse and touches become pointer
 // events (mouse id 0; fingers take the lowest free ids, so a lone finger is 0
 // too), keys map onto engine::Key, the wheel into scroll steps, and the first

@@ -7,8 +7,8 @@
 #include "engine/core/scene.h"
 #include "engine/gpu/graphics_device.h"
 #include "engine/platform/input.h"
+#include "engine/platform/internal/sdl_input.h"
 #include "engine/platform/screenshot.h"
-#include "engine/platform/sdl_input.h"
 #include "engine/platform/window.h"
 #include "render_test_scene.h"
 
