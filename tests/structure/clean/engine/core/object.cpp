@@ -1,0 +1,2 @@
+#include "engine/core/internal/state.h"
+#include "engine/core/object.h"

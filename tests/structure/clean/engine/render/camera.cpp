@@ -1,0 +1,3 @@
+#include <vector>
+
+#include "engine/core/object.h"

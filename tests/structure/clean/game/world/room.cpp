@@ -1,0 +1,2 @@
+#include "room.h"
+#include "game/camera/follow.h"

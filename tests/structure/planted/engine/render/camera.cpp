@@ -1,0 +1,4 @@
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/internal/state.h"

@@ -1,0 +1,2 @@
+#include "game/audio/sounds.h"
+#include "game/save/record.h"

@@ -1,0 +1,4 @@
+#include "game/camera/follow.h"
+
+
+#include "game/world/room.h"

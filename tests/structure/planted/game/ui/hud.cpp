@@ -1,0 +1,3 @@
+#include "game/ui/hud.h"
+#include "game/world/room.h"
+#include "game/save/record.h"

@@ -1,0 +1,3 @@
+#include "room.h"
+#include "game/camera/follow.h"
+#include "../ui/hud.h"
