@@ -1,4 +1,4 @@
-#include "engine/anim/animation_system.h"
+#include "engine/anim/internal/animation_system.h"
 
 #include <algorithm>
 

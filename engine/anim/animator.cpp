@@ -5,7 +5,7 @@
 
 #include "engine/anim/anim_types.h"
 #include "engine/anim/animation_library.h"
-#include "engine/anim/animation_system.h"
+#include "engine/anim/internal/animation_system.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/anim_types.h"
-#include "engine/anim/animation_system.h"
+#include "engine/anim/internal/animation_system.h"
 #include "engine/core/reflect.h"
 
 namespace engine {

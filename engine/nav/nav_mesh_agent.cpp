@@ -8,7 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
-#include "engine/nav/nav_mesh_impl.h"
+#include "engine/nav/internal/nav_mesh_impl.h"
 #include "engine/nav/nav_service.h"
 #include "engine/nav/nav_types.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "engine/core/log.h"
-#include "engine/nav/nav_mesh_impl.h"
+#include "engine/nav/internal/nav_mesh_impl.h"
 
 namespace engine {
 

@@ -9,8 +9,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/nav/internal/nav_mesh_impl.h"
 #include "engine/nav/nav_mesh_agent.h"
-#include "engine/nav/nav_mesh_impl.h"
 #include "engine/nav/nav_mesh_obstacle.h"
 #include "engine/nav/nav_mesh_surface.h"
 

@@ -1,4 +1,4 @@
-#include "engine/particles/particle_service.h"
+#include "engine/particles/internal/particle_service.h"
 
 #include <algorithm>
 

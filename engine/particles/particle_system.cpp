@@ -5,7 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
-#include "engine/particles/particle_service.h"
+#include "engine/particles/internal/particle_service.h"
 #include "engine/particles/particle_types.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 #include "engine/gpu/material.h"
 #include "engine/gpu/shader.h"
 #include "engine/gpu/texture.h"
-#include "engine/particles/particle_service.h"
+#include "engine/particles/internal/particle_service.h"
 #include "engine/particles/particle_system.h"
 #include "engine/particles/particle_types.h"
 #include "engine/render/camera.h"

@@ -1,7 +1,7 @@
 #include "engine/serial/json_text.h"
 
 #include "engine/core/log.h"
-#include "engine/serial/internal.h"
+#include "engine/serial/internal/serial_internal.h"
 
 namespace engine::json_text_detail {
 

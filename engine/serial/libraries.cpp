@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/serial/content.h"
-#include "engine/serial/internal.h"
+#include "engine/serial/internal/serial_internal.h"
 
 namespace engine {
 

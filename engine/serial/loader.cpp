@@ -14,7 +14,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/serial/content.h"
-#include "engine/serial/internal.h"
+#include "engine/serial/internal/serial_internal.h"
 
 namespace engine {
 

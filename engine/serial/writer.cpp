@@ -11,7 +11,7 @@
 
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
-#include "engine/serial/internal.h"
+#include "engine/serial/internal/serial_internal.h"
 #include "engine/serial/scene_file.h"
 
 namespace engine {

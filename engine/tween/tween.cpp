@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
-#include "engine/tween/tween_impl.h"
+#include "engine/tween/internal/tween_impl.h"
 #include "engine/tween/tween_manager.h"
 
 namespace engine {

@@ -8,7 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
-#include "engine/tween/tween_impl.h"
+#include "engine/tween/internal/tween_impl.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/ui/camera_bridge.h"
+#include "engine/ui/internal/camera_bridge.h"
 
 #include <cmath>
 

@@ -6,9 +6,9 @@
 #include "engine/core/reflect.h"
 #include "engine/platform/input.h"
 #include "engine/render/camera.h"
-#include "engine/ui/camera_bridge.h"
+#include "engine/ui/internal/camera_bridge.h"
+#include "engine/ui/internal/ui_internal.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/ui_internal.h"
 #include "engine/ui/ui_types.h"
 
 namespace engine::ui {

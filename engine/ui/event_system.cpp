@@ -2,7 +2,7 @@
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/ui_internal.h"
+#include "engine/ui/internal/ui_internal.h"
 
 namespace engine::ui {
 

@@ -4,8 +4,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
+#include "engine/ui/internal/ui_internal.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/ui_internal.h"
 #include "engine/ui/ui_types.h"
 
 namespace engine::ui {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
-#include "engine/ui/camera_bridge.h"
+#include "engine/ui/internal/camera_bridge.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine::ui {

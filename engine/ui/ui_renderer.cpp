@@ -16,10 +16,10 @@
 #include "engine/platform/input.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/internal/ui_gpu.h"
+#include "engine/ui/internal/ui_internal.h"
+#include "engine/ui/internal/ui_shader.h"
 #include "engine/ui/rect_transform_utility.h"
-#include "engine/ui/ui_gpu.h"
-#include "engine/ui/ui_internal.h"
-#include "engine/ui/ui_shader.h"
 
 namespace engine::ui {
 

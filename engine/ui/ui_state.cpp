@@ -5,12 +5,12 @@
 #include "engine/platform/input.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/internal/ui_gpu.h"
+#include "engine/ui/internal/ui_internal.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
-#include "engine/ui/ui_gpu.h"
-#include "engine/ui/ui_internal.h"
 
 namespace engine::ui {
 
