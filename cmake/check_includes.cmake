@@ -5,7 +5,8 @@
 #   cmake -DZR_CHECK=game   -DZR_ROOT=<tree> -P cmake/check_includes.cmake
 #
 # engine: (a) a file outside engine/<module>/ (in engine/, game/, apps/ or
-#             tools/) includes one of the module's private headers;
+#             tools/) includes one of the module's private headers, or a
+#             public header of the module does (handing it to every caller);
 #         (b) a file in engine/ includes anything of game/, apps/ or tools/.
 # game:   (c) a file in a game/ folder includes a header of a folder above it
 #             (or a leaf folder includes another one it may not);
@@ -107,6 +108,11 @@ if(ZR_CHECK STREQUAL "engine")
         else()
           report("${f}:${line}" "includes ${path}, a private header of engine/${module}")
         endif()
+      endif()
+      # A public header that includes a private one hands it to every caller.
+      if(module STREQUAL owner AND owner AND f MATCHES "\\.h(pp)?$"
+         AND NOT f MATCHES "^engine/[^/]+/internal/" AND NOT f IN_LIST ZR_PRIVATE_FORWARDERS)
+        report("${f}:${line}" "public header includes ${path}, a private header of its module")
       endif()
       if(owner AND path MATCHES "^(${forbidden})/")
         report("${f}:${line}" "includes ${path}: the engine knows nothing of ${CMAKE_MATCH_1}/")

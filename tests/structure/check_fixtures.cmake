@@ -18,7 +18,8 @@ endfunction()
 if(ZR_CHECK STREQUAL "engine")
   set(expected
       "engine/render/camera.cpp:4: includes engine/core/internal/state.h, a private header of engine/core"
-      "engine/core/object.cpp:4: includes game/world/room.h: the engine knows nothing of game/")
+      "engine/core/object.cpp:4: includes game/world/room.h: the engine knows nothing of game/"
+      "engine/core/object.h:2: public header includes engine/core/internal/state.h, a private header of its module")
 else()
   set(expected
       "game/world/room.cpp:3: includes game/ui/hud.h: game/world/ stands below game/ui/"

@@ -1,1 +1,2 @@
 #pragma once
+#include "engine/core/internal/state.h"
