@@ -6,7 +6,6 @@
 #include <map>
 
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/gpu/graphics.h"
 #include "engine/gpu/graphics_device.h"

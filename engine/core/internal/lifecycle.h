@@ -2,6 +2,7 @@
 // Private to engine/core: the lifecycle transitions of components and object
 // trees, shared by GameObject, Component, Scene and the Runtime.
 
+#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -14,7 +15,6 @@ namespace engine {
 
 class RemapRefContext;
 
-// Lifecycle transitions, shared by GameObject, Component, Scene and the Runtime.
 class Lifecycle {
   public:
     // Wakes every sleeping component in the tree that is active in the hierarchy
