@@ -147,7 +147,6 @@ void Player::FinishGame() {
 void Player::Reflect(engine::Reflector& r) {
     r.Field("skin", skin);
     r.Field("speed", speed);
-    r.Field("Gravity", Gravity);
     r.Field("runEff", runEff);
     r.Field("isHaveKey", isHaveKey);
     r.Field("animator", animator);

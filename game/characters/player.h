@@ -38,7 +38,6 @@ class Player : public engine::Component {
 
     engine::Ref<Skin> skin;  // the worn skin model, a child object; replaced by InitSkin
     float speed = 8;         // [Units: m/s] at full joystick deflection
-    float Gravity = 2;       // kept for the content; nothing reads it
     engine::Ref<engine::ParticleSystem> runEff;  // dust behind the running player; may be empty
     engine::Ref<Room> CurrentRoom;               // the room entered last; empty at start
     bool isHaveKey = false;                      // set by the key pick-up

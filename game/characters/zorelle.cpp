@@ -5,7 +5,6 @@
 #include "game/characters/player.h"
 #include "game/characters/rotate_to.h"
 #include "game/world/game_script.h"
-#include "game/world/room.h"
 
 namespace game {
 
@@ -17,10 +16,6 @@ void Zorelle::Awake() {
 void Zorelle::Start() {
     Player* player = Player::Instance.Get();
     if (_agent) _agent->CurrentRoom = player ? player->CurrentRoom : nullptr;
-    if (player) {
-        player->OnChangeRoom.Add(this, &Zorelle::PlayerChangedRoom);
-        listening_ = player;
-    }
     // The rig builds its sway chain when it wakes, after the content was read,
     // so an unset reference is found on the model.
     if (!dynamicBone) dynamicBone = gameObject()->GetComponentInChildren<engine::SpringBone>(true);
@@ -30,16 +25,6 @@ void Zorelle::Start() {
 
 void Zorelle::Update() {
     PlayRunEff();
-}
-
-void Zorelle::OnDestroy() {
-    if (Player* player = listening_.Get())
-        player->OnChangeRoom.Remove(this, &Zorelle::PlayerChangedRoom);
-    listening_.Reset();
-}
-
-void Zorelle::PlayerChangedRoom(Room* newRoom) {
-    _roomsQueue.emplace_back(newRoom);
 }
 
 engine::Routine Zorelle::C_Follow() {
@@ -94,7 +79,6 @@ void Zorelle::Reflect(engine::Reflector& r) {
     r.Field("runEff", runEff);
     r.Field("Gotcha", Gotcha);
     r.Field("IsCatch", IsCatch);
-    r.Field("dps", dps);
 }
 
 }  // namespace game

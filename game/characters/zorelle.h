@@ -5,7 +5,6 @@
 // Sent into the open exit she runs to its finish point and dances. Monsters
 // catch her (Gotcha, IsCatch, GetStickmen).
 
-#include <deque>
 #include <vector>
 
 #include "engine/anim/spring_bone.h"
@@ -20,9 +19,6 @@
 
 namespace game {
 
-class Player;
-class Room;
-
 class Zorelle : public engine::Component {
   public:
     // Arrival distance of each follow move and of the run to the finish point.
@@ -31,23 +27,16 @@ class Zorelle : public engine::Component {
     float distOfRun = 10;  // [Units: m] farther than this from the player she runs
     engine::Ref<engine::SpringBone> dynamicBone;  // hair and cloth sway; off until caught
     engine::Ref<Agent> _agent;                    // the mover on her own object
-    std::deque<engine::Ref<Room>> _roomsQueue;    // every room the player entered, in order
     engine::Ref<engine::GameObject> camPos;       // where the camera frames her win from
     std::vector<engine::Ref<engine::ParticleSystem>> runEff;  // played while she moves
     bool Gotcha = false;                                      // a monster has screamed at the pair
     bool IsCatch = false;  // a monster holds her; refuses a second catch
     engine::RoutineHandle ItFollow;
-    float dps = 0;  // kept for the content; nothing reads it
 
     void Awake() override;
-    // Takes the player's room, listens to its room changes, switches the sway
-    // off and starts following.
+    // Takes the player's room, switches the sway off and starts following.
     void Start() override;
     void Update() override;  // PlayRunEff
-    void OnDestroy() override;
-
-    // Listener on Player::OnChangeRoom.
-    void PlayerChangedRoom(Room* newRoom);
     // Follows while the level plays: a move toward where the player stands at
     // the pace its distance calls for, awaited, then one frame, again.
     engine::Routine C_Follow();
@@ -65,9 +54,6 @@ class Zorelle : public engine::Component {
     Stickmen* GetStickmen() const;
 
     void Reflect(engine::Reflector& r) override;
-
-  private:
-    engine::Ref<Player> listening_;  // the player whose room changes this listens to
 };
 
 }  // namespace game

@@ -67,7 +67,7 @@ class Door : public engine::Component {
     // registered something before it knew its door is evaluated.
     void Start() override;
     // The swing: crossing kSoundAngle raises DoorOpen or DoorClose, one change a
-    // frame. A free door asleep off its closed pose is woken for its spring.
+    // frame. (The physics keeps a sprung leaf awake until it is back at rest.)
     void LateUpdate() override;
 
     void Reflect(engine::Reflector& r) override;

@@ -62,7 +62,6 @@ void Room::OnTriggerEnter(engine::Collider& other) {
     engine::GameObject* who = other.gameObject();
     if (Player* player = Player::Instance.Get(); player && player->gameObject() == who)
         player->ChangeRoom(this);
-    // Monsters report their room here too once they exist (Monster::ChangeRoom).
     if (Agent* agent = who->GetComponent<Agent>()) agent->CurrentRoom = engine::Ref<Room>(this);
 }
 

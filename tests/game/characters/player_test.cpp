@@ -143,9 +143,8 @@ TEST_F(PlayerTest, FinishGameStopsTheBodyForGood) {
     EXPECT_EQ(p->animator->GetFloat("MoveSpeed"), 0.0f);
 }
 
-TEST_F(PlayerTest, EachNewRoomIsAnnouncedOnceInOrderToTheCompanionsQueue) {
+TEST_F(PlayerTest, EachNewRoomIsAnnouncedOnceInOrder) {
     Player* p = MakePlayer({0, 0, 0});
-    game::Zorelle* z = MakeZorelle({5, 0, 0});
     game::Room* a = MakeRoom("RoomA", {0, 0, 0});
     game::Room* b = MakeRoom("RoomB", {20, 0, 0});
     Steps(1);
@@ -155,10 +154,6 @@ TEST_F(PlayerTest, EachNewRoomIsAnnouncedOnceInOrderToTheCompanionsQueue) {
     for (game::Room* r : {a, a, b, a}) p->ChangeRoom(r);
     EXPECT_EQ(heard, (std::vector<game::Room*>{a, b, a}));
     EXPECT_EQ(p->CurrentRoom.Get(), a);
-    ASSERT_EQ(z->_roomsQueue.size(), 3u);
-    EXPECT_EQ(z->_roomsQueue[0].Get(), a);
-    EXPECT_EQ(z->_roomsQueue[1].Get(), b);
-    EXPECT_EQ(z->_roomsQueue[2].Get(), a);
 }
 
 }  // namespace
