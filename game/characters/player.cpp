@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/physics/collider.h"
 #include "game/characters/skin_storage.h"
 #include "game/save/sdata.h"
 #include "game/shell/main_script.h"
@@ -55,6 +56,11 @@ void Player::Awake() {
 void Player::Start() {
     InitSkin();
     StartWork();
+}
+
+void Player::OnTriggerEnter(engine::Collider& other) {
+    if (Instance.Get() != this) return;
+    if (Room* room = other.gameObject()->GetComponent<Room>()) ChangeRoom(room);
 }
 
 void Player::SetState(PlayerState value) {

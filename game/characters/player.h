@@ -3,6 +3,9 @@
 // joystick points, faces its way, wears the skin chosen in the shop and
 // announces every room it enters. The last player created is Player::Instance.
 //
+// It learns its room from its own trigger reports: a room volume it enters
+// while it is Player::Instance is its room (ChangeRoom).
+//
 // The player has no character rig: its skin model carries its own Animator,
 // driven by the float parameter "MoveSpeed" (0 .. speed, m/s).
 
@@ -56,6 +59,8 @@ class Player : public engine::Component {
     void Awake() override;
     // InitSkin, then StartWork.
     void Start() override;
+    // A room's trigger volume: ChangeRoom, when this is Player::Instance.
+    void OnTriggerEnter(engine::Collider& other) override;
 
     // Dresses the player in a copy of the saved skin (SLS CurrentSkinID into the
     // shell's skin list) where the worn model stood, replacing it, and sets the
@@ -72,8 +77,8 @@ class Player : public engine::Component {
     void Run();
     // The standing frame: any joystick input switches to Run for the next frame.
     void Idle();
-    // A room's trigger saw the player: a room other than CurrentRoom becomes it
-    // and is announced through OnChangeRoom.
+    // The player entered a room's trigger volume: a room other than
+    // CurrentRoom becomes it and is announced through OnChangeRoom.
     void ChangeRoom(Room* newRoom);
     // The level is over: the body becomes kinematic and moves no more.
     void FinishGame();
