@@ -7,7 +7,6 @@
 #include "engine/core/time.h"
 #include "game/camera/smooth_damp.h"
 #include "game/characters/zorelle.h"
-#include "game/world/game_script.h"
 
 namespace game {
 
@@ -100,8 +99,7 @@ Routine GameCamera::showMonsterInRoom(Ref<GameObject> otherTarget, float duratio
 }
 
 Routine GameCamera::showZorelle() {
-    GameScript* level = GameScript::Instance.Get();
-    Zorelle* companion = level ? level->zorelle.Get() : nullptr;
+    Zorelle* companion = Zorelle::OfLevel();
     Ref<GameObject> framing = companion ? companion->camPos : Ref<GameObject>();
     if (engine::Camera* cam = realCamera.Get()) cam->SetFieldOfView(kWinFieldOfView);
     if (!framing) {

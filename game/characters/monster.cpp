@@ -179,8 +179,7 @@ void Monster::Patrule() {
 }
 
 void Monster::Follow() {
-    GameScript* level = GameScript::Instance.Get();
-    Zorelle* zorelle = level ? level->zorelle.Get() : nullptr;
+    Zorelle* zorelle = Zorelle::OfLevel();
     if (!zorelle) return;
     const engine::Vec3 self = transform().position();
     engine::Vec3 chase = zorelle->transform().position();
@@ -241,8 +240,7 @@ bool Monster::SeePlayer() const {
 }
 
 bool Monster::SeeZorelle() const {
-    GameScript* level = GameScript::Instance.Get();
-    Zorelle* zorelle = level ? level->zorelle.Get() : nullptr;
+    Zorelle* zorelle = Zorelle::OfLevel();
     return InSight(transform(), zorelle ? zorelle->gameObject() : nullptr,
                    engine::Layers::GetMask({"Block", "Zorelle"}));
 }

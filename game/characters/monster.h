@@ -8,7 +8,7 @@
 // collider (with a kinematic RigidBody, so it pushes free doors open and meets
 // trigger volumes); the rig (stickmen) sits on a child object, re-centred every
 // frame. The monster learns its room from the rooms' trigger volumes it walks
-// into (ChangeRoom).
+// into (ChangeRoom). The world sees it in its MonsterRole.
 //
 // Routines: DoWork (itWork) runs once a frame from the first frame until the
 // level ends; the three sequences DoSeePlayer (ItSeePlayer), DoCatchZorelle
@@ -32,6 +32,7 @@
 #include "game/characters/monster_state.h"
 #include "game/characters/monster_type.h"
 #include "game/characters/stickmen.h"
+#include "game/world/figure_roles.h"
 
 namespace engine {
 class Collider;
@@ -42,7 +43,7 @@ namespace game {
 class Door;
 class Room;
 
-class Monster : public engine::Component {
+class Monster : public MonsterRole {
   public:
     // Height above the monster's feet that its sight and door rays start from. [Units: m]
     static constexpr float kEyeHeight = 1.0f;

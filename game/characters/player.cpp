@@ -49,6 +49,7 @@ engine::Ref<Player> Player::Instance;
 
 void Player::Awake() {
     Instance = this;
+    Current = this;
     _rb = gameObject()->GetComponent<engine::RigidBody>();
     if (!_rb) engine::Log::Error("The player '{}' has no RigidBody; it cannot move", name());
 }
@@ -144,6 +145,10 @@ void Player::ChangeRoom(Room* newRoom) {
     if (newRoom == CurrentRoom.Get()) return;
     CurrentRoom = newRoom;
     OnChangeRoom.Invoke(newRoom);
+}
+
+void Player::TakeKey() {
+    isHaveKey = true;
 }
 
 void Player::FinishGame() {

@@ -1,7 +1,8 @@
 #pragma once
 // The figure the user steers: a physics body that runs where the on-screen
 // joystick points, faces its way, wears the skin chosen in the shop and
-// announces every room it enters. The last player created is Player::Instance.
+// announces every room it enters. The last player created is Player::Instance
+// (and the world's PlayerRole::Current).
 //
 // It learns its room from its own trigger reports: a room volume it enters
 // while it is Player::Instance is its room (ChangeRoom).
@@ -19,6 +20,7 @@
 #include "engine/particles/particle_system.h"
 #include "engine/physics/rigidbody.h"
 #include "game/characters/skin.h"
+#include "game/world/figure_roles.h"
 
 namespace game {
 
@@ -34,7 +36,7 @@ enum class PlayerState : int32_t {
 };
 const char* ToString(PlayerState s);
 
-class Player : public engine::Component {
+class Player : public PlayerRole {
   public:
     // The last player created; empty once it is destroyed.
     static engine::Ref<Player> Instance;
@@ -55,7 +57,7 @@ class Player : public engine::Component {
     // Stores the state; Run plays the run effect, Idle stops it (again each write).
     void SetState(PlayerState value);
 
-    // Sets Instance and _rb.
+    // Sets Instance (and PlayerRole::Current) and _rb.
     void Awake() override;
     // InitSkin, then StartWork.
     void Start() override;
@@ -80,8 +82,10 @@ class Player : public engine::Component {
     // The player entered a room's trigger volume: a room other than
     // CurrentRoom becomes it and is announced through OnChangeRoom.
     void ChangeRoom(Room* newRoom);
+    // The key's volume took it: isHaveKey.
+    void TakeKey() override;
     // The level is over: the body becomes kinematic and moves no more.
-    void FinishGame();
+    void FinishGame() override;
 
     void Reflect(engine::Reflector& r) override;
 

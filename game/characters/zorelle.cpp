@@ -8,6 +8,11 @@
 
 namespace game {
 
+Zorelle* Zorelle::OfLevel() {
+    GameScript* level = GameScript::Instance.Get();
+    return level ? dynamic_cast<Zorelle*>(level->zorelle.Get()) : nullptr;
+}
+
 void Zorelle::Awake() {
     _agent = gameObject()->GetComponent<Agent>();
     if (!_agent) engine::Log::Error("Zorelle '{}' has no Agent; she cannot follow", name());
@@ -62,6 +67,10 @@ engine::Routine Zorelle::DoFinish(engine::Ref<engine::GameObject> target) {
     }
     co_await _agent->MoveToTarget(target->transform().position(), kFollowDistance);
     if (Stickmen* rig = GetStickmen()) rig->SetState(StickmanState::Dance);
+}
+
+engine::GameObject* Zorelle::WinFramingPoint() const {
+    return camPos.Get();
 }
 
 void Zorelle::StopMove() {

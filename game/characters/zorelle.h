@@ -3,7 +3,8 @@
 // her own mover (Agent on the same object): walking within distOfRun, running
 // beyond it, standing once within 3 m; her run effects play while she moves.
 // Sent into the open exit she runs to its finish point and dances. Monsters
-// catch her (Gotcha, IsCatch, GetStickmen).
+// catch her (Gotcha, IsCatch, GetStickmen). The world sees her in her
+// CompanionRole; the level controller holds her as its `zorelle`.
 
 #include <vector>
 
@@ -16,10 +17,11 @@
 #include "engine/particles/particle_system.h"
 #include "game/characters/agent.h"
 #include "game/characters/stickmen.h"
+#include "game/world/figure_roles.h"
 
 namespace game {
 
-class Zorelle : public engine::Component {
+class Zorelle : public CompanionRole {
   public:
     // Arrival distance of each follow move and of the run to the finish point.
     static constexpr float kFollowDistance = 3.0f;
@@ -33,6 +35,9 @@ class Zorelle : public engine::Component {
     bool IsCatch = false;  // a monster holds her; refuses a second catch
     engine::RoutineHandle ItFollow;
 
+    // The companion of the level controller (GameScript::zorelle), or nullptr.
+    static Zorelle* OfLevel();
+
     void Awake() override;
     // Takes the player's room, switches the sway off and starts following.
     void Start() override;
@@ -45,7 +50,9 @@ class Zorelle : public engine::Component {
     // One partial turn toward a point on the ground plane (see rotate_to.h).
     virtual void RotateTo(const engine::Vec3& target);
     // The open exit took her: stops following and moving, runs to `target`.
-    void MoveToFinish(engine::GameObject* target);
+    void MoveToFinish(engine::GameObject* target) override;
+    // camPos, where the camera frames her win from.
+    engine::GameObject* WinFramingPoint() const override;
     // Runs to within 3 m of `target`, then dances.
     engine::Routine DoFinish(engine::Ref<engine::GameObject> target);
     // Stops her where she is.

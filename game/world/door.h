@@ -9,7 +9,8 @@
 // volumes (DoorCollider) while the door is within 10 degrees of shut freezes it
 // (kinematic body, IsLock, the obstacle cutting the doorway out of the nav
 // mesh). Someone on the crate's side frees it, as long as no crate lies on the
-// far side; a monster on the far side kicks it open (Monster::DoAttackToDoor).
+// far side; a monster on the far side kicks it open (its door sequence, which
+// reads IsLock and blockItem and calls UnBlockDoor).
 //
 // Angles: the swing is the leaf's local rotation about its x axis, in degrees,
 // compared with the closed pose by the shortest way round (359.8 is 0.2 from 0).

@@ -37,7 +37,9 @@ TEST_P(CommittedLevel, LoadsAndRegistersItsRoomsWallsKeyAndCoins) {
         EXPECT_EQ(controller->Rooms[i]->Walls().size(), 4u) << controller->Rooms[i]->name();
     }
     EXPECT_TRUE(controller->UI);
-    EXPECT_TRUE(controller->zorelle);
+    // The authored companion reference finds the level's Zorelle.
+    ASSERT_TRUE(controller->zorelle);
+    EXPECT_EQ(game::Zorelle::OfLevel(), controller->zorelle.Get());
     EXPECT_TRUE(controller->gameCamera);
     EXPECT_TRUE(controller->key);
     EXPECT_GE(controller->AllCoinsInLevel, 5);
