@@ -4,11 +4,13 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/physics/collider.h"
+#include "game/camera/mini_map.h"
 #include "game/characters/skin_storage.h"
 #include "game/save/sdata.h"
 #include "game/shell/main_script.h"
 #include "game/ui/joystick.h"
 #include "game/world/room.h"
+#include "game/world/world_scene.h"
 
 namespace game {
 
@@ -55,6 +57,9 @@ void Player::Awake() {
 }
 
 void Player::Start() {
+    // The mini-map is authored without a target: it follows the player.
+    for (MiniMap* map : FindInScene<MiniMap>(*this, true))
+        if (!map->target) map->target = gameObject();
     InitSkin();
     StartWork();
 }

@@ -5,7 +5,8 @@
 // (and the world's PlayerRole::Current).
 //
 // It learns its room from its own trigger reports: a room volume it enters
-// while it is Player::Instance is its room (ChangeRoom).
+// while it is Player::Instance is its room (ChangeRoom). On its first frame it
+// hands itself to the mini-map rigs of its scene that follow nothing.
 //
 // The player has no character rig: its skin model carries its own Animator,
 // driven by the float parameter "MoveSpeed" (0 .. speed, m/s).
@@ -59,7 +60,8 @@ class Player : public PlayerRole {
 
     // Sets Instance (and PlayerRole::Current) and _rb.
     void Awake() override;
-    // InitSkin, then StartWork.
+    // Hands itself to the scene's mini-map rigs without a target, InitSkin,
+    // then StartWork.
     void Start() override;
     // A room's trigger volume: ChangeRoom, when this is Player::Instance.
     void OnTriggerEnter(engine::Collider& other) override;

@@ -81,7 +81,7 @@ void FinishDoor::OnTriggerEnter(engine::Collider& other) {
     CompanionRole* companion = other.gameObject()->GetComponent<CompanionRole>();
     if (!companion) return;
     isFinish = true;
-    FrameCompanionWin();
+    FrameCompanionWin(companion->WinFramingPoint());
     companion->MoveToFinish(FinishPoint.Get());
     if (level) level->WinGame();
     // The burst marks the exit the moment she reaches it.

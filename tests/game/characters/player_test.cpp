@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/camera/mini_map.h"
 #include "tests/game/characters/character_world.h"
 
 using namespace chartest;
@@ -154,6 +155,20 @@ TEST_F(PlayerTest, EachNewRoomIsAnnouncedOnceInOrder) {
     for (game::Room* r : {a, a, b, a}) p->ChangeRoom(r);
     EXPECT_EQ(heard, (std::vector<game::Room*>{a, b, a}));
     EXPECT_EQ(p->CurrentRoom.Get(), a);
+}
+
+TEST_F(PlayerTest, AMiniMapAuthoredWithoutATargetGlidesOverThePlayer) {
+    GameObject* rig = scene->CreateObject("MiniMapRig");
+    auto* map = rig->AddComponent<game::MiniMap>();
+    GameObject* landmark = scene->CreateObject("Landmark");
+    landmark->transform().SetPosition({-20, 0, 0});
+    auto* fixedMap = scene->CreateObject("FixedRig")->AddComponent<game::MiniMap>();
+    fixedMap->target = landmark;
+    Player* p = MakePlayer({6, 0, -4}, /*kinematic=*/true);
+    Steps(150);
+    EXPECT_EQ(map->target.Get(), p->gameObject());
+    EXPECT_LT(glm::distance(rig->transform().position(), p->transform().position()), 1e-3f);
+    EXPECT_EQ(fixedMap->target.Get(), landmark) << "an authored target stays";
 }
 
 }  // namespace
