@@ -6,8 +6,6 @@
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "game/camera/smooth_damp.h"
-#include "game/characters/zorelle.h"
-#include "game/world/game_script.h"
 
 namespace game {
 
@@ -67,9 +65,9 @@ void GameCamera::ShowMonsterInRoom(GameObject* otherTarget, float duration) {
     StartRoutine(showMonsterInRoom(otherTarget, duration));
 }
 
-void GameCamera::ShowZorelle() {
+void GameCamera::ShowZorelle(GameObject* framingPoint) {
     showOtherTarget = true;
-    StartRoutine(showZorelle());
+    StartRoutine(showZorelle(framingPoint));
 }
 
 Routine GameCamera::showOther(Vec3 otherTarget, float duration) {
@@ -99,10 +97,7 @@ Routine GameCamera::showMonsterInRoom(Ref<GameObject> otherTarget, float duratio
     showOtherTarget = false;
 }
 
-Routine GameCamera::showZorelle() {
-    GameScript* level = GameScript::Instance.Get();
-    Zorelle* companion = level ? level->zorelle.Get() : nullptr;
-    Ref<GameObject> framing = companion ? companion->camPos : Ref<GameObject>();
+Routine GameCamera::showZorelle(Ref<GameObject> framing) {
     if (engine::Camera* cam = realCamera.Get()) cam->SetFieldOfView(kWinFieldOfView);
     if (!framing) {
         engine::Log::Error("GameCamera '{}': no companion framing point to show the win from",

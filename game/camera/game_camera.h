@@ -7,9 +7,9 @@
 //     s seconds of game time (a monster spotting the pair: 1 s; a catch: 20 s);
 //   - ShowMonsterInRoom(head, s): the showcase stage's close-up; the camera
 //     closes in on head + Roomoffset_ and sits there exactly from 1 s on;
-//   - ShowZorelle(): the win; the field of view becomes 50 at once and the
-//     camera glides in 1 s to the companion's framing point and stays with it
-//     for the rest of the scene.
+//   - ShowZorelle(point): the win; the field of view becomes 50 at once and
+//     the camera glides in 1 s to the framing point it is handed (the one the
+//     companion carries) and stays with it for the rest of the scene.
 //
 // Only one of the first two runs at a time (a call during a running cut-away is
 // ignored); ShowZorelle starts even on top of one. Nothing is restored after a
@@ -51,16 +51,18 @@ class GameCamera : public engine::Component {
     // The showcase close-up on `otherTarget` for `duration` game seconds; ignored
     // while a cut-away runs or when `otherTarget` is nullptr.
     void ShowMonsterInRoom(engine::GameObject* otherTarget, float duration);
-    // The win framing; starts even while a cut-away runs.
-    void ShowZorelle();
+    // The win framing from `framingPoint` (may be nullptr: an error is logged
+    // and the camera only takes the win's field of view); starts even while a
+    // cut-away runs.
+    void ShowZorelle(engine::GameObject* framingPoint);
 
     // The cut-away routines. Callers that start one themselves (the exit door
     // starts showZorelle) set showOtherTarget first.
     engine::Routine showOther(engine::Vec3 otherTarget, float duration);
     engine::Routine showMonsterInRoom(engine::Ref<engine::GameObject> otherTarget, float duration);
-    // Frames the companion of the level controller (its camPos). Logs an error
-    // and ends when there is no controller, companion or framing point.
-    engine::Routine showZorelle();
+    // Glides to `framing` and stays on its pose while it exists. Logs an error
+    // and ends when it is empty.
+    engine::Routine showZorelle(engine::Ref<engine::GameObject> framing);
 
     void Reflect(engine::Reflector& r) override;
     // The authored placement relative to `target` becomes the follow offset.

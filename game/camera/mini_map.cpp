@@ -4,7 +4,6 @@
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "game/camera/smooth_damp.h"
-#include "game/characters/player.h"
 
 namespace game {
 
@@ -30,10 +29,6 @@ void MiniMap::Awake() {
     // The GPU side is made when the camera first draws; headless runs never need it.
     cam->SetTargetTexture(engine::RenderTexture::Make(
         {.width = kTextureSize, .height = kTextureSize, .depthBits = 24}));
-}
-
-void MiniMap::Start() {
-    if (!target && Player::Instance) target = Player::Instance->gameObject();
 }
 
 void MiniMap::LateUpdate() {

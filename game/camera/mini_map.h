@@ -1,8 +1,10 @@
 #pragma once
-// The mini-map camera rig: glides over `target` (the player unless authored)
-// with critically damped smoothing; the camera on the rig keeps its authored
-// height and angle. The rig's camera draws into a render texture made when the
-// rig wakes, which the HUD's mini-map frame shows (MiniMapUI).
+// The mini-map camera rig: glides over `target` with critically damped
+// smoothing; the camera on the rig keeps its authored height and angle. A rig
+// authored without a target is handed one (the player hands itself to the
+// rigs of its scene on its first frame); until then it stands still. The
+// rig's camera draws into a render texture made when the rig wakes, which the
+// HUD's mini-map frame shows (MiniMapUI).
 
 #include <memory>
 
@@ -23,7 +25,7 @@ class MiniMap : public engine::Component {
     // [Units: px] Side of the square picture the rig's camera draws.
     static constexpr int kTextureSize = 512;
 
-    engine::Ref<engine::GameObject> target;  // followed; the player's object when empty at start
+    engine::Ref<engine::GameObject> target;  // followed; may be empty (no follow)
     float maxSpeed = 15;                     // [Units: m/s] cap of the smoothing
     float smoothTime = 0.25f;                // [Units: s] [Limit: > 0]
     engine::Vec3 _velocity{0, 0, 0};         // smoothing state
@@ -36,7 +38,6 @@ class MiniMap : public engine::Component {
     void Reflect(engine::Reflector& r) override;
     // Gives the rig's camera its render texture (unless it has one).
     void Awake() override;
-    void Start() override;
     void LateUpdate() override;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/nav/nav_mesh_path.h"
+#include "engine/physics/collider.h"
 #include "game/characters/player.h"
 #include "game/world/game_script.h"
 #include "game/world/room.h"
@@ -17,6 +18,10 @@ void Agent::Awake() {
         engine::Log::Error("The mover on '{}' has no NavMeshAgent; it cannot move", name());
     if (!CurrentRoom && GameScript::Instance)
         CurrentRoom = GameScript::Instance->GetClosestRoom(transform().position(), nullptr);
+}
+
+void Agent::OnTriggerEnter(engine::Collider& other) {
+    if (Room* room = other.gameObject()->GetComponent<Room>()) CurrentRoom = room;
 }
 
 void Agent::SetSpeed(MoveType type) {

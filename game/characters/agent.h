@@ -29,8 +29,8 @@ class Agent : public engine::Component {
     float runSpeed = 10;             // [Units: m/s]
     float rotSpeed = 180;            // kept for the content; the nav agent turns the figure
     engine::RoutineHandle _moveCor;  // the current or last move; empty before the first
-    // The room the figure is in: set by rooms on entry, by the followers at
-    // start, else by the closest room when created. May be empty.
+    // The room the figure is in: the room volume it entered last, set at start
+    // by the followers, else by the closest room when created. May be empty.
     engine::Ref<Room> CurrentRoom;
     engine::Ref<engine::NavMeshAgent> _agent;  // the nav agent on the same object
     MoveType moveType = MoveType::None;
@@ -38,6 +38,8 @@ class Agent : public engine::Component {
     // Takes the nav agent (at walkSpeed) and, without a room yet, the level's
     // closest room.
     void Awake() override;
+    // A room's trigger volume becomes CurrentRoom, with no further notice.
+    void OnTriggerEnter(engine::Collider& other) override;
 
     // The pace of the current and the next move: the nav agent's speed at once
     // (None leaves it), the rig at the start of the next move.

@@ -4,8 +4,6 @@
 #include "engine/core/reflect.h"
 #include "game/characters/player.h"
 #include "game/characters/rotate_to.h"
-#include "game/world/game_script.h"
-#include "game/world/room.h"
 
 namespace game {
 
@@ -21,21 +19,7 @@ void Follower::Awake() {
 void Follower::Start() {
     Player* player = Player::Instance.Get();
     if (_agent) _agent->CurrentRoom = player ? player->CurrentRoom : nullptr;
-    if (player) {
-        player->OnChangeRoom.Add(this, &Follower::PlayerChangedRoom);
-        listening_ = player;
-    }
     StartRoutine(C_Follow());
-}
-
-void Follower::OnDestroy() {
-    if (Player* player = listening_.Get())
-        player->OnChangeRoom.Remove(this, &Follower::PlayerChangedRoom);
-    listening_.Reset();
-}
-
-void Follower::PlayerChangedRoom(Room* newRoom) {
-    _roomsQueue.emplace_back(newRoom);
 }
 
 engine::Routine Follower::C_Follow() {

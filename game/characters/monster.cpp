@@ -41,10 +41,6 @@ void Monster::Awake() {
 void Monster::Start() {
     if (GameScript* level = GameScript::Instance.Get()) _patruleRoom = level->GetRoomForPatrule();
     const bool patrols = DrawPatrolTarget();
-    if (Player* player = Player::Instance.Get()) {
-        player->OnChangeRoom.Add(this, &Monster::PlayerChangedRoom);
-        listening_ = player;
-    }
     // The rig builds its bones when it wakes, after the content's references
     // were read, so the hand point is authored on the rig's root and moves onto
     // the hand bone here, keeping its authored offset.
@@ -79,9 +75,6 @@ void Monster::OnDisable() {
 
 void Monster::OnDestroy() {
     Unsubscribe();
-    if (Player* player = listening_.Get())
-        player->OnChangeRoom.Remove(this, &Monster::PlayerChangedRoom);
-    listening_.Reset();
 }
 
 void Monster::OnTriggerEnter(engine::Collider& other) {
@@ -117,8 +110,6 @@ void Monster::SetState(MonsterState value) {
             break;
     }
 }
-
-void Monster::PlayerChangedRoom(Room*) {}
 
 engine::Routine Monster::DoWork() {
     for (;;) {
@@ -188,8 +179,7 @@ void Monster::Patrule() {
 }
 
 void Monster::Follow() {
-    GameScript* level = GameScript::Instance.Get();
-    Zorelle* zorelle = level ? level->zorelle.Get() : nullptr;
+    Zorelle* zorelle = Zorelle::OfLevel();
     if (!zorelle) return;
     const engine::Vec3 self = transform().position();
     engine::Vec3 chase = zorelle->transform().position();
@@ -250,8 +240,7 @@ bool Monster::SeePlayer() const {
 }
 
 bool Monster::SeeZorelle() const {
-    GameScript* level = GameScript::Instance.Get();
-    Zorelle* zorelle = level ? level->zorelle.Get() : nullptr;
+    Zorelle* zorelle = Zorelle::OfLevel();
     return InSight(transform(), zorelle ? zorelle->gameObject() : nullptr,
                    engine::Layers::GetMask({"Block", "Zorelle"}));
 }
@@ -290,7 +279,6 @@ void Monster::Reflect(engine::Reflector& r) {
     r.Field("SmokeMove", SmokeMove);
     r.Field("CurrentRoom", CurrentRoom);
     r.Field("patruleTarget", patruleTarget);
-    r.Field("moveType", moveType);
     r.Field("_timeStay", _timeStay);
     r.Field("_timeMustStay", _timeMustStay);
     r.Field("dpsChackDoor", dpsChackDoor);

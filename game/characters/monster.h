@@ -8,7 +8,7 @@
 // collider (with a kinematic RigidBody, so it pushes free doors open and meets
 // trigger volumes); the rig (stickmen) sits on a child object, re-centred every
 // frame. The monster learns its room from the rooms' trigger volumes it walks
-// into (ChangeRoom).
+// into (ChangeRoom). The world sees it in its MonsterRole.
 //
 // Routines: DoWork (itWork) runs once a frame from the first frame until the
 // level ends; the three sequences DoSeePlayer (ItSeePlayer), DoCatchZorelle
@@ -31,8 +31,8 @@
 #include "engine/particles/particle_system.h"
 #include "game/characters/monster_state.h"
 #include "game/characters/monster_type.h"
-#include "game/characters/move_type.h"
 #include "game/characters/stickmen.h"
+#include "game/world/figure_roles.h"
 
 namespace engine {
 class Collider;
@@ -41,10 +41,9 @@ class Collider;
 namespace game {
 
 class Door;
-class Player;
 class Room;
 
-class Monster : public engine::Component {
+class Monster : public MonsterRole {
   public:
     // Height above the monster's feet that its sight and door rays start from. [Units: m]
     static constexpr float kEyeHeight = 1.0f;
@@ -77,11 +76,10 @@ class Monster : public engine::Component {
     engine::Ref<Room> CurrentRoom;         // the room entered last; may be empty
     engine::Vec3 patruleTarget{0, 0, 0};   // the patrol room headed for
     engine::Ref<engine::NavMeshAgent> _agent;
-    MoveType moveType = MoveType::None;  // kept for the content; nothing reads it
-    float _timeStay = 0;                 // [Units: s] idle so far
-    float _timeMustStay = 1;             // [Units: s] idle pause
-    float dpsChackDoor = 0;              // [Units: s] since the last door check
-    int32_t curRunningRoom = 0;          // room changes counted in pursuits; never reset
+    float _timeStay = 0;         // [Units: s] idle so far
+    float _timeMustStay = 1;     // [Units: s] idle pause
+    float dpsChackDoor = 0;      // [Units: s] since the last door check
+    int32_t curRunningRoom = 0;  // room changes counted in pursuits; never reset
 
     MonsterState State() const { return _state; }
     // Stores the state (also when unchanged) and applies its rig, dust and, for
@@ -91,16 +89,13 @@ class Monster : public engine::Component {
     // Takes the nav agent (at walkSpeed) and, without a room yet, the level's
     // closest room.
     void Awake() override;
-    // Patrol rooms and first target, the player's room changes, Patrule, DoWork
-    // and the level's end.
+    // Patrol rooms and first target, Patrule, DoWork and the level's end.
     void Start() override;
     void OnDisable() override;
     void OnDestroy() override;
     // A room's trigger volume: ChangeRoom.
     void OnTriggerEnter(engine::Collider& other) override;
 
-    // Listener on the player's OnChangeRoom; does nothing.
-    void PlayerChangedRoom(Room* newRoom);
     // The per-frame routine: ends once the level controller is gone or not playing.
     engine::Routine DoWork();
     // One partial turn toward a point on the ground plane (see rotate_to.h).
@@ -149,7 +144,6 @@ class Monster : public engine::Component {
 
     MonsterState _state = MonsterState::Idle;
     engine::NavMeshPath path_;
-    engine::Ref<Player> listening_;  // the player whose room changes this hears
     bool finishSubscribed_ = false;
     bool handAttached_ = false;
 };

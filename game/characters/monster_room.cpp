@@ -6,6 +6,7 @@
 #include "engine/render/camera.h"
 #include "game/camera/game_camera.h"
 #include "game/characters/stickmen.h"
+#include "game/world/game_script.h"
 
 namespace game {
 
@@ -18,6 +19,12 @@ Stickmen* RigOf(const MModel& model) {
     return model.gameObject()->GetComponent<Stickmen>();
 }
 }  // namespace
+
+MonsterRoom* MonsterRoom::OfLevel() {
+    GameScript* level = GameScript::Instance.Get();
+    engine::GameObject* stage = level ? level->monsterRoom.Get() : nullptr;
+    return stage ? stage->GetComponent<MonsterRoom>() : nullptr;
+}
 
 void MonsterRoom::ShowMonsterModel(MonsterType type) {
     HideAllMonster();

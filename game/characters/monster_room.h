@@ -1,9 +1,9 @@
 #pragma once
 // The monster showcase: an out-of-the-way stage of the level scene holding one
 // close-up model of each monster kind and a camera of its own, which renders
-// into a texture that the scream overlay shows. The level controller holds it
-// in GameScript::monsterRoom; the overlay calls ShowMonsterModel once its
-// frame has popped up.
+// into a texture that the scream overlay shows. The level controller holds its
+// stage object in GameScript::monsterRoom (OfLevel finds it there); the overlay
+// calls ShowMonsterModel once its frame has popped up.
 //
 // The stage's camera draws into a render texture made when the stage wakes
 // (unless it has one); the overlay's raw image names that camera as its
@@ -30,6 +30,9 @@ class MonsterRoom : public engine::Component {
 
     std::vector<engine::Ref<MModel>> models;  // authored; may be empty
     engine::Ref<GameCamera> monsterCamera;    // the stage's own camera; authored
+
+    // The showcase on the level controller's monsterRoom object, or nullptr.
+    static MonsterRoom* OfLevel();
 
     // Hides every model, then shows the models of kind `type` screaming (the
     // last of them is framed) and closes the camera in on its HeadPoint. A kind

@@ -41,11 +41,6 @@ constexpr float kShakeSeconds = 0.3f;
 constexpr int kShakeVibrato = 10;
 constexpr float kHitEffectHeight = 2;  // [Units: m] above the door's position
 
-Zorelle* Companion() {
-    GameScript* level = GameScript::Instance.Get();
-    return level ? level->zorelle.Get() : nullptr;
-}
-
 ScreamUI* ScreamOverlay() {
     GameScript* level = GameScript::Instance.Get();
     GameUI* ui = level ? level->UI.Get() : nullptr;
@@ -71,7 +66,7 @@ engine::Routine Monster::DoSeePlayer(bool showCamera, float delay) {
         if (GameCamera* cam = level->gameCamera.Get())
             cam->ShowOtherTarget(transform().position(), kCutAwaySeconds);
     if (GameUI* ui = level ? level->UI.Get() : nullptr) ui->PlayFlashScreen();
-    Zorelle* zorelle = Companion();
+    Zorelle* zorelle = Zorelle::OfLevel();
     if (zorelle) zorelle->Gotcha = true;
     if (engine::NavMeshAgent* agent = _agent.Get()) agent->ResetPath();
     if (zorelle) RotateTo(zorelle->transform().position());
@@ -88,7 +83,7 @@ engine::Routine Monster::DoSeePlayer(bool showCamera, float delay) {
 }
 
 engine::Routine Monster::DoCatchZorelle() {
-    Zorelle* zorelle = Companion();
+    Zorelle* zorelle = Zorelle::OfLevel();
     // Caught by another monster already: this one only stands.
     if (!zorelle || zorelle->IsCatch) co_return;
     zorelle->IsCatch = true;

@@ -3,11 +3,14 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/physics/collider.h"
+#include "game/camera/mini_map.h"
 #include "game/characters/skin_storage.h"
 #include "game/save/sdata.h"
 #include "game/shell/main_script.h"
 #include "game/ui/joystick.h"
 #include "game/world/room.h"
+#include "game/world/world_scene.h"
 
 namespace game {
 
@@ -48,13 +51,22 @@ engine::Ref<Player> Player::Instance;
 
 void Player::Awake() {
     Instance = this;
+    Current = this;
     _rb = gameObject()->GetComponent<engine::RigidBody>();
     if (!_rb) engine::Log::Error("The player '{}' has no RigidBody; it cannot move", name());
 }
 
 void Player::Start() {
+    // The mini-map is authored without a target: it follows the player.
+    for (MiniMap* map : FindInScene<MiniMap>(*this, true))
+        if (!map->target) map->target = gameObject();
     InitSkin();
     StartWork();
+}
+
+void Player::OnTriggerEnter(engine::Collider& other) {
+    if (Instance.Get() != this) return;
+    if (Room* room = other.gameObject()->GetComponent<Room>()) ChangeRoom(room);
 }
 
 void Player::SetState(PlayerState value) {
@@ -140,6 +152,10 @@ void Player::ChangeRoom(Room* newRoom) {
     OnChangeRoom.Invoke(newRoom);
 }
 
+void Player::TakeKey() {
+    isHaveKey = true;
+}
+
 void Player::FinishGame() {
     if (_rb) _rb->SetIsKinematic(true);
 }
@@ -147,7 +163,6 @@ void Player::FinishGame() {
 void Player::Reflect(engine::Reflector& r) {
     r.Field("skin", skin);
     r.Field("speed", speed);
-    r.Field("Gravity", Gravity);
     r.Field("runEff", runEff);
     r.Field("isHaveKey", isHaveKey);
     r.Field("animator", animator);

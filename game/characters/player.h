@@ -1,7 +1,12 @@
 #pragma once
 // The figure the user steers: a physics body that runs where the on-screen
 // joystick points, faces its way, wears the skin chosen in the shop and
-// announces every room it enters. The last player created is Player::Instance.
+// announces every room it enters. The last player created is Player::Instance
+// (and the world's PlayerRole::Current).
+//
+// It learns its room from its own trigger reports: a room volume it enters
+// while it is Player::Instance is its room (ChangeRoom). On its first frame it
+// hands itself to the mini-map rigs of its scene that follow nothing.
 //
 // The player has no character rig: its skin model carries its own Animator,
 // driven by the float parameter "MoveSpeed" (0 .. speed, m/s).
@@ -16,6 +21,7 @@
 #include "engine/particles/particle_system.h"
 #include "engine/physics/rigidbody.h"
 #include "game/characters/skin.h"
+#include "game/world/figure_roles.h"
 
 namespace game {
 
@@ -31,14 +37,13 @@ enum class PlayerState : int32_t {
 };
 const char* ToString(PlayerState s);
 
-class Player : public engine::Component {
+class Player : public PlayerRole {
   public:
     // The last player created; empty once it is destroyed.
     static engine::Ref<Player> Instance;
 
     engine::Ref<Skin> skin;  // the worn skin model, a child object; replaced by InitSkin
     float speed = 8;         // [Units: m/s] at full joystick deflection
-    float Gravity = 2;       // kept for the content; nothing reads it
     engine::Ref<engine::ParticleSystem> runEff;  // dust behind the running player; may be empty
     engine::Ref<Room> CurrentRoom;               // the room entered last; empty at start
     bool isHaveKey = false;                      // set by the key pick-up
@@ -53,10 +58,13 @@ class Player : public engine::Component {
     // Stores the state; Run plays the run effect, Idle stops it (again each write).
     void SetState(PlayerState value);
 
-    // Sets Instance and _rb.
+    // Sets Instance (and PlayerRole::Current) and _rb.
     void Awake() override;
-    // InitSkin, then StartWork.
+    // Hands itself to the scene's mini-map rigs without a target, InitSkin,
+    // then StartWork.
     void Start() override;
+    // A room's trigger volume: ChangeRoom, when this is Player::Instance.
+    void OnTriggerEnter(engine::Collider& other) override;
 
     // Dresses the player in a copy of the saved skin (SLS CurrentSkinID into the
     // shell's skin list) where the worn model stood, replacing it, and sets the
@@ -73,11 +81,13 @@ class Player : public engine::Component {
     void Run();
     // The standing frame: any joystick input switches to Run for the next frame.
     void Idle();
-    // A room's trigger saw the player: a room other than CurrentRoom becomes it
-    // and is announced through OnChangeRoom.
+    // The player entered a room's trigger volume: a room other than
+    // CurrentRoom becomes it and is announced through OnChangeRoom.
     void ChangeRoom(Room* newRoom);
+    // The key's volume took it: isHaveKey.
+    void TakeKey() override;
     // The level is over: the body becomes kinematic and moves no more.
-    void FinishGame();
+    void FinishGame() override;
 
     void Reflect(engine::Reflector& r) override;
 

@@ -5,9 +5,13 @@
 #include "game/characters/player.h"
 #include "game/characters/rotate_to.h"
 #include "game/world/game_script.h"
-#include "game/world/room.h"
 
 namespace game {
+
+Zorelle* Zorelle::OfLevel() {
+    GameScript* level = GameScript::Instance.Get();
+    return level ? dynamic_cast<Zorelle*>(level->zorelle.Get()) : nullptr;
+}
 
 void Zorelle::Awake() {
     _agent = gameObject()->GetComponent<Agent>();
@@ -17,10 +21,6 @@ void Zorelle::Awake() {
 void Zorelle::Start() {
     Player* player = Player::Instance.Get();
     if (_agent) _agent->CurrentRoom = player ? player->CurrentRoom : nullptr;
-    if (player) {
-        player->OnChangeRoom.Add(this, &Zorelle::PlayerChangedRoom);
-        listening_ = player;
-    }
     // The rig builds its sway chain when it wakes, after the content was read,
     // so an unset reference is found on the model.
     if (!dynamicBone) dynamicBone = gameObject()->GetComponentInChildren<engine::SpringBone>(true);
@@ -30,16 +30,6 @@ void Zorelle::Start() {
 
 void Zorelle::Update() {
     PlayRunEff();
-}
-
-void Zorelle::OnDestroy() {
-    if (Player* player = listening_.Get())
-        player->OnChangeRoom.Remove(this, &Zorelle::PlayerChangedRoom);
-    listening_.Reset();
-}
-
-void Zorelle::PlayerChangedRoom(Room* newRoom) {
-    _roomsQueue.emplace_back(newRoom);
 }
 
 engine::Routine Zorelle::C_Follow() {
@@ -79,6 +69,10 @@ engine::Routine Zorelle::DoFinish(engine::Ref<engine::GameObject> target) {
     if (Stickmen* rig = GetStickmen()) rig->SetState(StickmanState::Dance);
 }
 
+engine::GameObject* Zorelle::WinFramingPoint() const {
+    return camPos.Get();
+}
+
 void Zorelle::StopMove() {
     if (_agent) _agent->StopMove();
 }
@@ -94,7 +88,6 @@ void Zorelle::Reflect(engine::Reflector& r) {
     r.Field("runEff", runEff);
     r.Field("Gotcha", Gotcha);
     r.Field("IsCatch", IsCatch);
-    r.Field("dps", dps);
 }
 
 }  // namespace game

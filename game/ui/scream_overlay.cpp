@@ -2,7 +2,6 @@
 
 #include "engine/core/reflect.h"
 #include "game/characters/monster_room.h"
-#include "game/world/game_script.h"
 
 namespace game {
 
@@ -22,9 +21,7 @@ void ScreamUI::ShowScream(MonsterType type) {
                      if (!ui) return;
                      // The close-up starts only once the frame is up, so the
                      // scream is seen from its beginning.
-                     GameScript* level = GameScript::Instance.Get();
-                     if (MonsterRoom* room = level ? level->monsterRoom.Get() : nullptr)
-                         room->ShowMonsterModel(type);
+                     if (MonsterRoom* room = MonsterRoom::OfLevel()) room->ShowMonsterModel(type);
                      engine::GameObject* f = ui->container.Get();
                      if (!f) return;
                      ui->tween_ =

@@ -3,8 +3,8 @@
 #include "engine/core/reflect.h"
 #include "engine/physics/collider.h"
 #include "game/audio/sound_manager.h"
-#include "game/characters/player.h"
 #include "game/ui/other_items_ui.h"
+#include "game/world/figure_roles.h"
 #include "game/world/pickup_flight.h"
 
 namespace game {
@@ -27,7 +27,7 @@ void Coin::Reflect(engine::Reflector& r) {
 }
 
 void Coin::OnTriggerEnter(engine::Collider& other) {
-    if (isPick || !other.gameObject()->GetComponent<Player>()) return;
+    if (isPick || !other.gameObject()->GetComponent<PlayerRole>()) return;
     isPick = true;
     SoundManager::RaisePlayOnce(SoundType::Coin);
     StartRoutine(PickUp());

@@ -9,7 +9,8 @@
 // volumes (DoorCollider) while the door is within 10 degrees of shut freezes it
 // (kinematic body, IsLock, the obstacle cutting the doorway out of the nav
 // mesh). Someone on the crate's side frees it, as long as no crate lies on the
-// far side; a monster on the far side kicks it open (Monster::DoAttackToDoor).
+// far side; a monster on the far side kicks it open (its door sequence, which
+// reads IsLock and blockItem and calls UnBlockDoor).
 //
 // Angles: the swing is the leaf's local rotation about its x axis, in degrees,
 // compared with the closed pose by the shortest way round (359.8 is 0.2 from 0).
@@ -67,7 +68,7 @@ class Door : public engine::Component {
     // registered something before it knew its door is evaluated.
     void Start() override;
     // The swing: crossing kSoundAngle raises DoorOpen or DoorClose, one change a
-    // frame. A free door asleep off its closed pose is woken for its spring.
+    // frame. (The physics keeps a sprung leaf awake until it is back at rest.)
     void LateUpdate() override;
 
     void Reflect(engine::Reflector& r) override;

@@ -5,8 +5,6 @@
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
 #include "engine/physics/collider.h"
-#include "game/characters/monster.h"
-#include "game/characters/player.h"
 #include "game/world/block_item.h"
 #include "game/world/door.h"
 
@@ -38,7 +36,7 @@ bool DoorCollider::HaveCloneBlock(const BlockItem* block) const {
     return Listed(blockItems, block);
 }
 
-bool DoorCollider::HaveCloneMonster(const Monster* monster) const {
+bool DoorCollider::HaveCloneMonster(const MonsterRole* monster) const {
     return Listed(monsters, monster);
 }
 
@@ -48,7 +46,7 @@ bool DoorCollider::HaveCloneBlockInOtherCollider(const BlockItem* block) const {
     return other && other != this && other->HaveCloneBlock(block);
 }
 
-bool DoorCollider::HaveCloneMonsterInOtherCollider(const Monster* monster) const {
+bool DoorCollider::HaveCloneMonsterInOtherCollider(const MonsterRole* monster) const {
     const Door* d = door.Get();
     const DoorCollider* other = d ? d->getOtherCollider(this) : nullptr;
     return other && other != this && other->HaveCloneMonster(monster);
@@ -66,13 +64,13 @@ void DoorCollider::Register(engine::Collider& other) {
             Evaluate();
         }
     }
-    if (Monster* monster = who->GetComponent<Monster>()) {
+    if (MonsterRole* monster = who->GetComponent<MonsterRole>()) {
         if (!HaveCloneMonster(monster) && !HaveCloneMonsterInOtherCollider(monster)) {
             monsters.emplace_back(monster);
             Evaluate();
         }
     }
-    if (Player* p = who->GetComponent<Player>()) {
+    if (PlayerRole* p = who->GetComponent<PlayerRole>()) {
         player = p;
         Evaluate();
     }
@@ -99,11 +97,11 @@ void DoorCollider::OnTriggerExit(engine::Collider& other) {
         RemoveFirst(blockItems, block);
         Evaluate();
     }
-    if (Monster* monster = who->GetComponent<Monster>()) {
+    if (MonsterRole* monster = who->GetComponent<MonsterRole>()) {
         RemoveFirst(monsters, monster);
         Evaluate();
     }
-    if (who->GetComponent<Player>()) {
+    if (who->GetComponent<PlayerRole>()) {
         player.Reset();
         Evaluate();
     }

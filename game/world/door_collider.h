@@ -1,9 +1,10 @@
 #pragma once
 // One of a door's two trigger volumes, beside the door on one side. It keeps
 // who is inside: the player, the monsters and the block items, told apart by
-// the components on the entering collider's object, and asks its door to
-// re-evaluate the jam after every change. An item or monster already counted
-// in the door's other volume is not counted here too.
+// the components on the entering collider's object (a crate's BlockItem, a
+// figure's PlayerRole or MonsterRole), and asks its door to re-evaluate the jam
+// after every change. An item or monster already counted in the door's other
+// volume is not counted here too.
 //
 // The volume's first few stay reports (dps, counted over every collider inside)
 // register what they report as an entry would: that catches crates standing in
@@ -16,6 +17,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "game/world/figure_roles.h"
 
 namespace engine {
 class Collider;
@@ -25,14 +27,12 @@ namespace game {
 
 class BlockItem;
 class Door;
-class Monster;
-class Player;
 
 class DoorCollider : public engine::Component {
   public:
     engine::Ref<Door> door;                          // set by the door on its first frame
-    engine::Ref<Player> player;                      // the player inside; may be empty
-    std::vector<engine::Ref<Monster>> monsters;      // inside, in order of entry
+    engine::Ref<PlayerRole> player;                  // the player inside; may be empty
+    std::vector<engine::Ref<MonsterRole>> monsters;  // inside, in order of entry
     std::vector<engine::Ref<BlockItem>> blockItems;  // inside, in order of entry
     float dps = 5;                                   // stay reports left (+1) that still register
     bool startCheck = true;                          // the stay countdown runs
@@ -43,10 +43,10 @@ class DoorCollider : public engine::Component {
     // The first listed item when it still exists; otherwise nullptr.
     BlockItem* GetBlockItem() const;
     bool HaveCloneBlock(const BlockItem* block) const;
-    bool HaveCloneMonster(const Monster* monster) const;
+    bool HaveCloneMonster(const MonsterRole* monster) const;
     // The same tests on the door's other volume (false without a door).
     bool HaveCloneBlockInOtherCollider(const BlockItem* block) const;
-    bool HaveCloneMonsterInOtherCollider(const Monster* monster) const;
+    bool HaveCloneMonsterInOtherCollider(const MonsterRole* monster) const;
 
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerStay(engine::Collider& other) override;

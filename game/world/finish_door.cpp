@@ -8,9 +8,9 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
-#include "game/characters/zorelle.h"
 #include "game/ui/game_ui.h"
 #include "game/ui/other_items_ui.h"
+#include "game/world/figure_roles.h"
 #include "game/world/game_script.h"
 #include "game/world/key.h"
 #include "game/world/level_camera.h"
@@ -78,10 +78,10 @@ void FinishDoor::OnTriggerEnter(engine::Collider& other) {
         return;
     }
     if (isFinish) return;
-    Zorelle* companion = other.gameObject()->GetComponent<Zorelle>();
+    CompanionRole* companion = other.gameObject()->GetComponent<CompanionRole>();
     if (!companion) return;
     isFinish = true;
-    FrameCompanionWin();
+    FrameCompanionWin(companion->WinFramingPoint());
     companion->MoveToFinish(FinishPoint.Get());
     if (level) level->WinGame();
     // The burst marks the exit the moment she reaches it.

@@ -5,9 +5,6 @@
 #include "engine/core/reflect.h"
 #include "game/audio/sound_manager.h"
 #include "game/camera/game_camera.h"
-#include "game/characters/monster_room.h"
-#include "game/characters/player.h"
-#include "game/characters/zorelle.h"
 #include "game/fog/fog_of_war_manager.h"
 #include "game/save/sdata.h"
 #include "game/shell/main_script.h"
@@ -101,7 +98,7 @@ void GameScript::EndLevel(bool win) {
     }
     if (MiniMapUI* map = UI ? UI->miniMapUI.Get() : nullptr)
         if (engine::GameObject* frame = map->Container.Get()) frame->SetActive(false);
-    if (Player* player = Player::Instance.Get()) player->FinishGame();
+    if (PlayerRole* player = PlayerRole::Current.Get()) player->FinishGame();
     SoundManager::RaiseStopAll();
     SoundManager::RaisePlayOnce(win ? SoundType::Win : SoundType::Lose);
 }
@@ -131,7 +128,8 @@ void GameScript::PlayMusic() {
 
 void GameScript::BuildLevel() {
     if (!UI) UI = engine::Ref<GameUI>(FindFirstInScene<GameUI>(*this, true));
-    if (!zorelle) zorelle = engine::Ref<Zorelle>(FindFirstInScene<Zorelle>(*this, true));
+    if (!zorelle)
+        zorelle = engine::Ref<CompanionRole>(FindFirstInScene<CompanionRole>(*this, true));
     if (!gameCamera)
         gameCamera = engine::Ref<GameCamera>(FindFirstInScene<GameCamera>(*this, true));
 }

@@ -12,17 +12,17 @@
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "game/world/figure_roles.h"
 
 namespace game {
 
 class GameCamera;
 class GameUI;
 class Key;
-class MonsterRoom;
 class Room;
-class Zorelle;
 
 class GameScript : public engine::Component {
   public:
@@ -32,9 +32,11 @@ class GameScript : public engine::Component {
     // level scene: subscribers remove themselves when called, disabled or destroyed.
     static engine::Event<> OnFinishGame;
 
-    engine::Ref<GameUI> UI;                // the level's interface root; authored
-    engine::Ref<MonsterRoom> monsterRoom;  // the monster showcase; authored, may be empty
-    engine::Ref<Zorelle> zorelle;          // the companion; authored
+    engine::Ref<GameUI> UI;  // the level's interface root; authored
+    // The monster showcase's stage: the object that carries the showcase (the
+    // characters take the component from it); authored, may be empty.
+    engine::Ref<engine::GameObject> monsterRoom;
+    engine::Ref<CompanionRole> zorelle;    // the companion; authored
     engine::Ref<GameCamera> gameCamera;    // the level camera; authored
     int ObtainCoin = 0;                    // coins collected; set by CalculateStars
     engine::Ref<Key> key;                  // found on the first frame; empty without a key
@@ -61,8 +63,9 @@ class GameScript : public engine::Component {
     void PlayMusic();
 
     // Authoring action "Build level (Editor mode)": fills each empty reference
-    // (UI, zorelle, gameCamera) with the first object of its kind in this
-    // controller's scene (or its detached tree); set references stay.
+    // (UI, zorelle: the first companion, gameCamera) with the first object of
+    // its kind in this controller's scene (or its detached tree); set
+    // references stay.
     void BuildLevel();
 
     void Reflect(engine::Reflector& r) override;

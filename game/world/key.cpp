@@ -3,8 +3,8 @@
 #include "engine/core/reflect.h"
 #include "engine/physics/collider.h"
 #include "game/audio/sound_manager.h"
-#include "game/characters/player.h"
 #include "game/ui/other_items_ui.h"
+#include "game/world/figure_roles.h"
 #include "game/world/pickup_flight.h"
 
 namespace game {
@@ -29,9 +29,9 @@ void Key::Reflect(engine::Reflector& r) {
 }
 
 void Key::OnTriggerEnter(engine::Collider& other) {
-    Player* player = other.gameObject()->GetComponent<Player>();
+    PlayerRole* player = other.gameObject()->GetComponent<PlayerRole>();
     if (!player) return;
-    player->isHaveKey = true;
+    player->TakeKey();
     if (OnPickUpKey.HasSubscribers()) OnPickUpKey.Invoke();
     StartRoutine(PickUp());
 }

@@ -21,8 +21,8 @@ bool IconWorldPoint(engine::Vec2 screenPoint, engine::Vec3& out) {
     return true;
 }
 
-void FrameCompanionWin() {
-    if (GameCamera* rig = Rig()) rig->ShowZorelle();
+void FrameCompanionWin(engine::GameObject* framingPoint) {
+    if (GameCamera* rig = Rig()) rig->ShowZorelle(framingPoint);
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 // controller's gameCamera). Kept apart so their sources need not see the
 // camera's headers.
 
+#include "engine/core/game_object.h"
 #include "engine/core/math.h"
 
 namespace game {
@@ -12,8 +13,9 @@ namespace game {
 // `out` untouched) without a level, camera rig or camera.
 bool IconWorldPoint(engine::Vec2 screenPoint, engine::Vec3& out);
 
-// The win's framing of the companion: the rig's cut-away flag is set and its
-// showZorelle routine started. Nothing without a camera rig.
-void FrameCompanionWin();
+// The win's framing of the companion from `framingPoint` (her framing point,
+// may be nullptr): the rig's cut-away flag is set and its showZorelle routine
+// started. Nothing without a camera rig.
+void FrameCompanionWin(engine::GameObject* framingPoint);
 
 }  // namespace game

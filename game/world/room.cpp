@@ -4,9 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
-#include "engine/physics/collider.h"
-#include "game/characters/agent.h"
-#include "game/characters/player.h"
 #include "game/world/game_script.h"
 #include "game/world/labyrinth.h"
 #include "game/world/wall.h"
@@ -41,8 +38,8 @@ Wall* Room::GetNearbyWall(const engine::Vec3& pos, float maxDist) const {
     return best;
 }
 
-void Room::OnAgentEnter(Agent&) {}
-void Room::OnAgentExit(Agent&) {}
+void Room::OnAgentEnter(engine::Component&) {}
+void Room::OnAgentExit(engine::Component&) {}
 
 void Room::Reflect(engine::Reflector& r) {
     r.Field("customTarget", customTarget);
@@ -56,14 +53,6 @@ void Room::Awake() {
     } else {
         engine::Log::Error("Room '{}' found no level controller to register with", name());
     }
-}
-
-void Room::OnTriggerEnter(engine::Collider& other) {
-    engine::GameObject* who = other.gameObject();
-    if (Player* player = Player::Instance.Get(); player && player->gameObject() == who)
-        player->ChangeRoom(this);
-    // Monsters report their room here too once they exist (Monster::ChangeRoom).
-    if (Agent* agent = who->GetComponent<Agent>()) agent->CurrentRoom = engine::Ref<Room>(this);
 }
 
 }  // namespace game

@@ -1,8 +1,9 @@
 #pragma once
 // One room of a level: a scene object whose trigger volume covers the room's
-// floor. Entering the volume tells the player, a monster or a navigation mover
-// that this is its room now; leaving it does nothing, so a character belongs to
-// the room whose volume it entered last.
+// floor. The player, the monsters and the navigation movers learn their room
+// from the trigger reports of the room volumes they walk into (the physics
+// tells both sides of a pair): the room they entered last is theirs; leaving a
+// volume changes nothing. The room itself does nothing on an entry.
 //
 // A room registers itself in the level controller's room list when it is
 // created (GameScript must be created first: its execution order is earlier);
@@ -17,7 +18,6 @@
 
 namespace game {
 
-class Agent;
 class Labyrinth;
 class Wall;
 
@@ -44,13 +44,13 @@ class Room : public engine::Component {
     // maxDist <= 0).
     Wall* GetNearbyWall(const engine::Vec3& pos, float maxDist) const;
 
-    // Hooks for navigation movers entering and leaving; they have no effect.
-    void OnAgentEnter(Agent& agent);
-    void OnAgentExit(Agent& agent);
+    // Hooks for navigation movers (their mover component) entering and
+    // leaving; they have no effect.
+    void OnAgentEnter(engine::Component& agent);
+    void OnAgentExit(engine::Component& agent);
 
     void Reflect(engine::Reflector& r) override;
     void Awake() override;
-    void OnTriggerEnter(engine::Collider& other) override;
 
   private:
     friend class Wall;

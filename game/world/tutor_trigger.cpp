@@ -5,9 +5,9 @@
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "engine/ui/text.h"
-#include "game/characters/player.h"
 #include "game/save/sdata.h"
 #include "game/ui/game_ui.h"
+#include "game/world/figure_roles.h"
 #include "game/world/game_script.h"
 
 namespace game {
@@ -41,7 +41,7 @@ void TutorTrigger::Start() {
 void TutorTrigger::OnTriggerEnter(engine::Collider& other) {
     if (TutorialFinished()) return;
     engine::GameObject* body = other.gameObject();
-    if (!body || !body->GetComponent<Player>()) return;
+    if (!body || !body->GetComponent<PlayerRole>()) return;
     if (!itStopTime && StopTime) itStopTime = StartRoutine(DoStopTime());
     if (FinishTutor) SLS::Data().TutorDone.SetValue(1);
 }

@@ -144,11 +144,11 @@ LevelView LevelReader::Read() {
     LevelView v;
     game::GameScript* gs = game::GameScript::Instance.Get();
     game::Player* player = game::Player::Instance.Get();
-    if (!gs || !gs->IsPlaying || !player || !gs->zorelle) return v;
+    game::Zorelle* zorelle = game::Zorelle::OfLevel();
+    if (!gs || !gs->IsPlaying || !player || !zorelle) return v;
     engine::Scene* scene = gs->gameObject()->scene();
     if (!scene || player->gameObject()->scene() != scene) return v;
     if (level_.Get() != gs) Index(*gs);
-    game::Zorelle* zorelle = gs->zorelle.Get();
 
     v.level = level_;
     v.scene = scene->name();

@@ -10,9 +10,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/camera/game_camera.h"
 #include "game/camera/mini_map.h"
-#include "game/characters/zorelle.h"
 #include "game/ui/mini_map_ui.h"
-#include "game/world/game_script.h"
 
 using namespace game;
 using engine::GameObject;
@@ -48,10 +46,7 @@ struct CameraWorld : ::testing::Test {
         cam->realCamera = view;
         rig->SetActive(true);
     }
-    void TearDown() override {
-        GameScript::Instance.Reset();
-        engine::Log::SetStderr(true);
-    }
+    void TearDown() override { engine::Log::SetStderr(true); }
 
     void Step(int frames) { rt.Run(frames, kDt); }
     Vec3 CamPos() const { return rig->transform().position(); }
@@ -136,18 +131,10 @@ TEST_F(CameraWorld, AShowcaseCloseUpStartsStillAndSitsOnTheHeadFromOneSecond) {
 }
 
 TEST_F(CameraWorld, TheWinSetsTheFieldOfViewAtOnceAndArrivesAtTheFramingPointInOneSecond) {
-    // The level controller and companion stay asleep: only their references matter.
-    GameObject* level = scene->CreateObject("Level");
-    level->SetActive(false);
-    auto* controller = level->AddComponent<GameScript>();
-    auto* companion = level->CreateChild("Zorelle")->AddComponent<Zorelle>();
     GameObject* framing = scene->CreateObject("CamPos");
     framing->transform().SetPositionAndRotation({4, 2, 7}, engine::math::Euler({10, 180, 0}));
-    companion->camPos = framing;
-    controller->zorelle = companion;
-    GameScript::Instance = controller;
 
-    cam->ShowZorelle();
+    cam->ShowZorelle(framing);
     EXPECT_FLOAT_EQ(view->fieldOfView(), 50);
     EXPECT_TRUE(cam->showOtherTarget);
     Step(20);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/camera/mini_map.h"
 #include "tests/game/characters/character_world.h"
 
 using namespace chartest;
@@ -143,9 +144,8 @@ TEST_F(PlayerTest, FinishGameStopsTheBodyForGood) {
     EXPECT_EQ(p->animator->GetFloat("MoveSpeed"), 0.0f);
 }
 
-TEST_F(PlayerTest, EachNewRoomIsAnnouncedOnceInOrderToTheCompanionsQueue) {
+TEST_F(PlayerTest, EachNewRoomIsAnnouncedOnceInOrder) {
     Player* p = MakePlayer({0, 0, 0});
-    game::Zorelle* z = MakeZorelle({5, 0, 0});
     game::Room* a = MakeRoom("RoomA", {0, 0, 0});
     game::Room* b = MakeRoom("RoomB", {20, 0, 0});
     Steps(1);
@@ -155,10 +155,20 @@ TEST_F(PlayerTest, EachNewRoomIsAnnouncedOnceInOrderToTheCompanionsQueue) {
     for (game::Room* r : {a, a, b, a}) p->ChangeRoom(r);
     EXPECT_EQ(heard, (std::vector<game::Room*>{a, b, a}));
     EXPECT_EQ(p->CurrentRoom.Get(), a);
-    ASSERT_EQ(z->_roomsQueue.size(), 3u);
-    EXPECT_EQ(z->_roomsQueue[0].Get(), a);
-    EXPECT_EQ(z->_roomsQueue[1].Get(), b);
-    EXPECT_EQ(z->_roomsQueue[2].Get(), a);
+}
+
+TEST_F(PlayerTest, AMiniMapAuthoredWithoutATargetGlidesOverThePlayer) {
+    GameObject* rig = scene->CreateObject("MiniMapRig");
+    auto* map = rig->AddComponent<game::MiniMap>();
+    GameObject* landmark = scene->CreateObject("Landmark");
+    landmark->transform().SetPosition({-20, 0, 0});
+    auto* fixedMap = scene->CreateObject("FixedRig")->AddComponent<game::MiniMap>();
+    fixedMap->target = landmark;
+    Player* p = MakePlayer({6, 0, -4}, /*kinematic=*/true);
+    Steps(150);
+    EXPECT_EQ(map->target.Get(), p->gameObject());
+    EXPECT_LT(glm::distance(rig->transform().position(), p->transform().position()), 1e-3f);
+    EXPECT_EQ(fixedMap->target.Get(), landmark) << "an authored target stays";
 }
 
 }  // namespace

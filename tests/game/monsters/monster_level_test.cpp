@@ -133,7 +133,7 @@ TEST_F(ChaseUnderTheShell, MonsterCatchesZorelleAndTheLoseButtonReplaysTheLevel)
     ASSERT_NE(game::GameScript::Instance.Get(), nullptr) << "Level_1 loaded under the shell";
     game::Monster* monster = TheMonster();
     ASSERT_NE(monster, nullptr);
-    game::Zorelle* zorelle = game::GameScript::Instance->zorelle.Get();
+    game::Zorelle* zorelle = game::Zorelle::OfLevel();
     ASSERT_NE(zorelle, nullptr);
 
     // Sighting: the scream with its overlay, then the chase.
@@ -175,7 +175,8 @@ TEST_F(ChaseUnderTheShell, MonsterCatchesZorelleAndTheLoseButtonReplaysTheLevel)
     game::Monster* again = TheMonster();
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, monster) << "a fresh copy of the level";
-    EXPECT_FALSE(game::GameScript::Instance->zorelle->IsCatch);
+    ASSERT_NE(game::Zorelle::OfLevel(), nullptr);
+    EXPECT_FALSE(game::Zorelle::OfLevel()->IsCatch);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
 }
 
@@ -199,13 +200,14 @@ TEST_P(CommittedThreats, MonstersDoorsAndCratesAreWiredAndPlay) {
     ASSERT_NE(SceneManager::GetSceneByName(GetParam().first), nullptr);
     game::GameScript* level = game::GameScript::Instance.Get();
     ASSERT_NE(level, nullptr);
-    ASSERT_TRUE(level->monsterRoom);
-    EXPECT_EQ(level->monsterRoom->models.size(), 5u);
+    game::MonsterRoom* showcase = game::MonsterRoom::OfLevel();
+    ASSERT_NE(showcase, nullptr);
+    EXPECT_EQ(showcase->models.size(), 5u);
     auto* overlay = level->UI->screamUI->GetComponent<game::ScreamUI>();
     ASSERT_NE(overlay, nullptr);
     auto* view = overlay->container->GetComponentInChildren<engine::ui::RawImage>(true);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->sourceCamera(), level->monsterRoom->monsterCamera->Camera());
+    EXPECT_EQ(view->sourceCamera(), showcase->monsterCamera->Camera());
 
     const auto monsters = engine::FindObjectsOfType<game::Monster>();
     ASSERT_GE(monsters.size(), 1u);

@@ -15,7 +15,7 @@ class ShowcaseTest : public MonsterWorld {
     void SetUp() override {
         MonsterWorld::SetUp();
         room = Spawn("MonsterRoom", {-60, -40, -60})->GetComponent<game::MonsterRoom>();
-        level->monsterRoom = room;
+        level->monsterRoom = room->gameObject();
         frame = scene->CreateObject("ScreamUI");
         frame->SetActive(false);
         frame->transform().SetLocalScale(Vec3(0));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/render/camera.h"
 #include "engine/ui/image.h"
+#include "game/camera/game_camera.h"
 #include "game/characters/agent.h"
 #include "game/characters/zorelle.h"
 #include "game/ui/game_ui.h"
@@ -107,6 +109,28 @@ TEST_F(Exit, TheReminderIsNotRestartedWhileItRunsAndAnyColliderStartsIt) {
     Leave(visitor);
     Enter(visitor);
     EXPECT_TRUE(door->showMustKey);
+}
+
+TEST_F(Exit, TheWinTakesTheLevelCameraToTheCompanionsFramingPoint) {
+    Build(false);
+    GameObject* rig = scene->CreateObject("CameraRig");
+    rig->transform().SetPosition({0, 8, -10});
+    auto* view = rig->CreateChild("Camera")->AddComponent<engine::Camera>();
+    auto* camera = rig->AddComponent<game::GameCamera>();
+    camera->realCamera = view;
+    level->gameCamera = camera;
+    GameObject* framing = scene->CreateObject("CamPos");
+    framing->transform().SetPositionAndRotation({3, 2, 12}, engine::math::Euler({10, 180, 0}));
+    companion->GetComponent<game::Zorelle>()->camPos = framing;
+
+    Enter(companion);
+    ASSERT_TRUE(door->isFinish);
+    EXPECT_TRUE(camera->showOtherTarget);
+    EXPECT_FLOAT_EQ(view->fieldOfView(), 50);
+    Step(60);
+    EXPECT_LT(glm::distance(rig->transform().position(), Vec3(3, 2, 12)), 1e-4f);
+    EXPECT_LT(engine::math::Angle(rig->transform().rotation(), framing->transform().rotation()),
+              0.01f);
 }
 
 TEST_F(Exit, OnlyTheCompanionCountsOnceUnlockedAndOnlyOnce) {

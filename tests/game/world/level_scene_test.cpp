@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/serial/scene_file.h"
+#include "game/camera/game_camera.h"
 #include "game/characters/zorelle.h"
 #include "game/ui/game_ui.h"
 #include "game/world/coin.h"
@@ -36,9 +37,10 @@ TEST_P(CommittedLevel, LoadsAndRegistersItsRoomsWallsKeyAndCoins) {
         EXPECT_EQ(controller->Rooms[i]->Walls().size(), 4u) << controller->Rooms[i]->name();
     }
     EXPECT_TRUE(controller->UI);
-    EXPECT_TRUE(controller->zorelle);
-    // (The camera's header cannot sit beside the physics headers yet: both define engine::Ray.)
-    EXPECT_NE(engine::Object::Resolve(controller->gameCamera.GetHandle()), nullptr);
+    // The authored companion reference finds the level's Zorelle.
+    ASSERT_TRUE(controller->zorelle);
+    EXPECT_EQ(game::Zorelle::OfLevel(), controller->zorelle.Get());
+    EXPECT_TRUE(controller->gameCamera);
     EXPECT_TRUE(controller->key);
     EXPECT_GE(controller->AllCoinsInLevel, 5);
     auto* exit = engine::FindObjectOfType<game::FinishDoor>();

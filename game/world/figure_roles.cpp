@@ -1,0 +1,7 @@
+#include "game/world/figure_roles.h"
+
+namespace game {
+
+engine::Ref<PlayerRole> PlayerRole::Current;
+
+}  // namespace game
