@@ -74,7 +74,9 @@ struct TextureDef {
 // GPU back end: a render texture. CPU back end: texels in memory, each held
 // exactly as the format stores it (unsigned normalised values rounded to the
 // format's steps, 16-bit floats rounded to nearest even), so CPU kernels see
-// the numbers the GPU would. Channels a format lacks read 0 (alpha 1).
+// the numbers the GPU would. Some drivers round 16-bit float stores towards
+// zero: kernels that must match bit for bit store values the format holds
+// exactly. Channels a format lacks read 0 (alpha 1).
 class Texture {
   public:
     // GPU: a created render texture; nullptr (logged) without a GL context.

@@ -24,17 +24,17 @@ class CpuImpl final : public Program::Impl {
     const CpuKernel& kernel(int k) const { return *impl_[k]; }
 
     bool ApplyParam(Program& p, const Program::Param& param, ParamKind kind) override {
-        bool named = false;
+        const ParamKind* named = nullptr;
         for (const auto& k : impl_)
             for (const auto& [n, declared] : k->params) {
                 if (n != param.name) continue;
-                named = true;
                 if (declared == kind) return true;
+                named = &declared;
             }
         if (warned_.insert("param/" + param.name).second) {
             if (named)
-                Log::Error("Compute program '{}' (CPU): parameter '{}' is not a {} parameter",
-                           p.name(), param.name, ToString(kind));
+                Log::Error("Compute program '{}' (CPU): parameter '{}' is of kind {}, set as {}",
+                           p.name(), param.name, ToString(*named), ToString(kind));
             else
                 Log::Error("Compute program '{}' (CPU): no kernel has a parameter '{}'", p.name(),
                            param.name);
