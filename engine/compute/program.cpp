@@ -82,14 +82,22 @@ std::array<int, 3> Program::GetKernelThreadGroupSizes(int kernel) const {
 }
 
 void Program::SetParam(std::string_view name, ParamKind kind, const Vec4& v, int i) {
-    const Param next{std::string(name), kind, v, i};
-    if (!impl_->ApplyParam(*this, next, kind)) return;
-    for (auto& p : params_)
-        if (p.name == name) {
-            p = next;
-            return;
+    // Some callers set values every frame: a known name is written in place.
+    for (auto& p : params_) {
+        if (p.name != name) continue;
+        const Param before{std::string(), p.kind, p.v, p.i};
+        p.kind = kind;
+        p.v = v;
+        p.i = i;
+        if (!impl_->ApplyParam(*this, p)) {
+            p.kind = before.kind;
+            p.v = before.v;
+            p.i = before.i;
         }
-    params_.push_back(next);
+        return;
+    }
+    Param next{std::string(name), kind, v, i};
+    if (impl_->ApplyParam(*this, next)) params_.push_back(std::move(next));
 }
 
 void Program::SetFloat(std::string_view name, float v) {

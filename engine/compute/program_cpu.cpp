@@ -23,7 +23,8 @@ class CpuImpl final : public Program::Impl {
 
     const CpuKernel& kernel(int k) const { return *impl_[k]; }
 
-    bool ApplyParam(Program& p, const Program::Param& param, ParamKind kind) override {
+    bool ApplyParam(Program& p, const Program::Param& param) override {
+        const ParamKind kind = param.kind;
         const ParamKind* named = nullptr;
         for (const auto& k : impl_)
             for (const auto& [n, declared] : k->params) {
@@ -135,12 +136,11 @@ KernelCall::KernelCall(Program& program, int kernel, const CpuKernel& impl,
       state_(program.kernels_[kernel].state) {}
 
 const Program::Binding& KernelCall::Bound(std::string_view name) const {
+    // Only declared names can be bound (the program refuses others), so a
+    // missing binding here is a kernel asking for a resource it did not
+    // declare: a fault in its code, not in the caller's bindings.
     const Program::Binding* b = program_.FindBinding(kernel_, name);
-    bool declared = false;
-    for (const auto& [n, kind] : impl_.resources) declared = declared || n == name;
-    if (!b || !declared) {
-        // A kernel asking for a resource it did not declare is a fault in
-        // its code, not in the caller's bindings.
+    if (!b) {
         Log::Error("Compute program '{}' (CPU), kernel {}: reads '{}', which it does not declare",
                    program_.name(), impl_.name, name);
         throw std::logic_error("CPU kernel " + impl_.name + " reads an undeclared resource");
@@ -161,8 +161,11 @@ Buffer& KernelCall::GetBuffer(std::string_view name) const {
 }
 
 const Program::Param* KernelCall::Value(std::string_view name, ParamKind kind) const {
+    // Values are kept only under a name and kind some kernel declares.
+    const Program::Param* p = program_.FindParam(name);
+    if (p && p->kind == kind) return p;
     for (const auto& [n, declared] : impl_.params)
-        if (n == name && declared == kind) return program_.FindParam(name);
+        if (n == name && declared == kind) return nullptr;  // never set: reads 0
     Log::Error(
         "Compute program '{}' (CPU), kernel {}: reads {} parameter '{}', which it does not "
         "declare",

@@ -23,7 +23,7 @@ class GpuImpl final : public Program::Impl {
         if (it != Owners().end() && it->second == this) Owners().erase(it);
     }
 
-    bool ApplyParam(Program&, const Program::Param& p, ParamKind) override {
+    bool ApplyParam(Program&, const Program::Param& p) override {
         if (Owned()) Push(p);
         return true;
     }

@@ -16,7 +16,7 @@ class Program::Impl {
     virtual ~Impl() = default;
     // Each call comes after the program checked its arguments and before it
     // records the new value or binding. False (logged) refuses it.
-    virtual bool ApplyParam(Program& p, const Param& param, ParamKind kind) = 0;
+    virtual bool ApplyParam(Program& p, const Param& param) = 0;
     virtual bool ApplyTexture(Program& p, int kernel, std::string_view name,
                               const std::shared_ptr<Texture>& t) = 0;
     virtual bool ApplyBuffer(Program& p, int kernel, std::string_view name,
