@@ -1,6 +1,6 @@
 #pragma once
-// The base of every fog pass: a thin object around one fog program
-// (game/fog/fog_program.h) on either back end. A pass goes: constructed
+// The base of every fog pass: a thin object around one compute program
+// (engine/compute/compute.h) on either back end. A pass goes: constructed
 // (fields stored, no GPU resources) -> Initialize (kernel found, its textures
 // and buffers made, fixed bindings set) -> Run any number of times -> Dispose
 // (its buffers released). Render textures are released by their owner, the

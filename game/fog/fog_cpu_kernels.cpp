@@ -17,7 +17,7 @@ namespace {
 using engine::Vec4;
 using engine::compute::KernelCall;
 using engine::compute::TexelRect;
-using FogTexture = engine::compute::Texture;
+using engine::compute::Texture;
 
 // What a kernel keeps between its runs to skip the texels whose inputs did not
 // change since: the textures it last read and wrote, by object and version
@@ -26,19 +26,19 @@ using FogTexture = engine::compute::Texture;
 // someone else, or other values, computes every texel again.
 struct KernelMemo {
     bool valid = false;
-    const FogTexture* result = nullptr;
+    const Texture* result = nullptr;
     uint64_t resultVersion = 0;
-    const FogTexture* input = nullptr;
+    const Texture* input = nullptr;
     uint64_t inputVersion = 0;
     int w = 0, h = 0;
     std::array<float, 9> values{};
     std::vector<uint8_t> points;  // the fog pass: the vision points it used
     TexelRect active;             // the fading: texels not yet at their target
 
-    bool SameResult(const FogTexture& r, int rw, int rh) const {
+    bool SameResult(const Texture& r, int rw, int rh) const {
         return valid && result == &r && resultVersion == r.version() && w == rw && h == rh;
     }
-    void Keep(const FogTexture& r, const FogTexture& in, int rw, int rh) {
+    void Keep(const Texture& r, const Texture& in, int rw, int rh) {
         valid = true;
         result = &r;
         resultVersion = r.version();
@@ -51,13 +51,13 @@ struct KernelMemo {
 
 // ---- "CSFogOfWar" (FogOfWar.compute.glsl) ----
 
-bool Blocked(const FogTexture& mask, int x, int y) {
+bool Blocked(const Texture& mask, int x, int y) {
     if (x < 0 || y < 0 || x >= mask.width() || y >= mask.height()) return false;
     return mask.texels()[static_cast<size_t>(y) * mask.width() + x].x > 0.5f;
 }
 
 // The DDA walk between two cell centres, as the shader's SightIsClear.
-bool SightIsClear(const FogTexture& mask, int fromX, int fromY, int toX, int toY) {
+bool SightIsClear(const Texture& mask, int fromX, int fromY, int toX, int toY) {
     const int dx = std::abs(toX - fromX), dy = std::abs(toY - fromY);
     const int sx = toX > fromX ? 1 : (toX < fromX ? -1 : 0);
     const int sy = toY > fromY ? 1 : (toY < fromY ? -1 : 0);
@@ -89,8 +89,8 @@ constexpr int kMaxCellDistance = 16384;
 // a value changed since the last run, and only the texels whose value changes
 // are written (and reported changed).
 void CSFogOfWar(const KernelCall& c) {
-    FogTexture& result = c.GetTexture("Result");
-    const FogTexture& mask = c.GetTexture("CollisionMask");
+    Texture& result = c.GetTexture("Result");
+    const Texture& mask = c.GetTexture("CollisionMask");
     const engine::compute::Buffer& points = c.GetBuffer("VisionPoints");
     const float cellSize = c.Float("CellSize");
     const Vec4 world = c.Vector("WorldPosition");
@@ -153,8 +153,8 @@ void CSFogOfWar(const KernelCall& c) {
 // Only the texels over input texels that changed since the last run are
 // computed again (all of them when the result was written by someone else).
 void CSUpscale(const KernelCall& c) {
-    FogTexture& result = c.GetTexture("Result");
-    const FogTexture& input = c.GetTexture("Input");
+    Texture& result = c.GetTexture("Result");
+    const Texture& input = c.GetTexture("Input");
     const int maxX = std::min(c.Int("ResolutionX"), input.width()) - 1;
     const int maxY = std::min(c.Int("ResolutionY"), input.height()) - 1;
     if (maxX < 0 || maxY < 0) return;
@@ -206,8 +206,8 @@ int ToSteps(float v) {
 // since the last run (all of them when the result was written by someone
 // else or the values changed).
 void CSLerp(const KernelCall& c) {
-    FogTexture& result = c.GetTexture("Result");
-    const FogTexture& input = c.GetTexture("Input");
+    Texture& result = c.GetTexture("Result");
+    const Texture& input = c.GetTexture("Input");
     const int step = static_cast<int>(std::clamp(c.Float("DeltaTime"), 0.0f, 1.0f) * 1024.0f);
     const bool both = c.Int("DissapearVision") != 0;
     const int w = std::min(c.threadsX(), result.width());
@@ -249,7 +249,7 @@ void CSLerp(const KernelCall& c) {
 // ---- "CSFogCheck" (FogCheck.compute.glsl) ----
 
 void CSFogCheck(const KernelCall& c) {
-    const FogTexture& input = c.GetTexture("Input");
+    const Texture& input = c.GetTexture("Input");
     engine::compute::Buffer& result = c.GetBuffer("Result");
     const Vec4 pos = c.Vector("TexPosition");
     const float tx = std::floor(pos.x), ty = std::floor(pos.y);
@@ -264,7 +264,7 @@ void CSFogCheck(const KernelCall& c) {
 // ---- "CSBlur" (FogBlur.compute.glsl) ----
 
 void CSBlur(const KernelCall& c) {
-    FogTexture& tex = c.GetTexture("Result");
+    Texture& tex = c.GetTexture("Result");
     const int w = std::min(c.groups()[0], tex.width());
     const int h = std::min(c.groups()[1], tex.height());
     auto& t = tex.mutableTexels();
