@@ -2,20 +2,21 @@
 
 namespace game {
 
-BlurComputeHandler::BlurComputeHandler(std::shared_ptr<FogProgram> program, int iterations)
+BlurComputeHandler::BlurComputeHandler(std::shared_ptr<engine::compute::Program> program,
+                                       int iterations)
     : ComputeShaderHandler(std::move(program)), m_Iterations(iterations) {}
 
 void BlurComputeHandler::Initialize() {
     if (m_ComputeShader) m_KernelHandle = m_ComputeShader->FindKernel("CSBlur");
 }
 
-void BlurComputeHandler::SetBlurInput(std::shared_ptr<FogTexture> blurinputtexture) {
+void BlurComputeHandler::SetBlurInput(std::shared_ptr<engine::compute::Texture> blurinputtexture) {
     m_BlurTexture = std::move(blurinputtexture);
     if (m_ComputeShader && m_KernelHandle >= 0)
         m_ComputeShader->SetTexture(m_KernelHandle, "Result", m_BlurTexture);
 }
 
-std::shared_ptr<FogTexture> BlurComputeHandler::Run() {
+std::shared_ptr<engine::compute::Texture> BlurComputeHandler::Run() {
     if (!m_ComputeShader || m_KernelHandle < 0 || !m_BlurTexture) return m_BlurTexture;
     for (int i = 0; i < m_Iterations; ++i) {
         m_ComputeShader->SetTexture(m_KernelHandle, "Result", m_BlurTexture);

@@ -12,17 +12,17 @@ namespace game {
 
 class BlurComputeHandler : public ComputeShaderHandler {
   public:
-    BlurComputeHandler(std::shared_ptr<FogProgram> program, int iterations);
+    BlurComputeHandler(std::shared_ptr<engine::compute::Program> program, int iterations);
 
     // The texture to blur from now on (not owned; RGBA16F with random write,
     // alpha the same everywhere), bound as "Result".
-    void SetBlurInput(std::shared_ptr<FogTexture> blurinputtexture);
+    void SetBlurInput(std::shared_ptr<engine::compute::Texture> blurinputtexture);
 
-    std::shared_ptr<FogTexture> Run() override;
+    std::shared_ptr<engine::compute::Texture> Run() override;
     void Initialize() override;
     void Dispose() override;
 
-    std::shared_ptr<FogTexture> m_BlurTexture;  // not owned
+    std::shared_ptr<engine::compute::Texture> m_BlurTexture;  // not owned
     int m_Iterations = 0;
     int m_KernelHandle = -1;
 };

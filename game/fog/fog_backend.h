@@ -1,24 +1,22 @@
 #pragma once
-// Where the fog of war's passes run: on the GPU as compute programs, or on the
-// CPU by the same kernels written in C++ (the fog then still works on drivers
-// without compute shaders and in headless runs without any GL context).
+// Where the fog of war's passes run (engine/compute/compute.h): on the GPU as
+// compute programs, or on the CPU by the same kernels in C++ (the fog then
+// still works on drivers without compute shaders and in headless runs without
+// any GL context), and the fog's programs on either.
 //
 // The choice is made once per fog manager, when it initialises: the CPU back
 // end when the setting asks for it, or when no context with compute shaders is
-// attached (desktop OpenGL below 4.3, OpenGL ES below 3.1, or none at all);
-// otherwise the GPU back end.
+// attached; otherwise the GPU back end.
+
+#include <memory>
+#include <string_view>
+
+#include "engine/compute/compute.h"
 
 namespace game {
 
-enum class FogBackend { Gpu, Cpu };
-const char* ToString(FogBackend b);
-
-enum class FogBackendSetting {
-    Auto,  // the GPU when it can run compute programs, else the CPU
-    Gpu,   // the GPU; falls back to the CPU (with a warning) when it cannot
-    Cpu,   // always the CPU
-};
-const char* ToString(FogBackendSetting s);
+using FogBackend = engine::compute::Backend;
+using FogBackendSetting = engine::compute::BackendSetting;
 
 class FogBackends {
   public:
@@ -27,11 +25,16 @@ class FogBackends {
     static FogBackendSetting setting();
     static void SetSetting(FogBackendSetting s);
 
-    // A GL context is attached and runs compute programs (desktop OpenGL 4.3+
-    // or OpenGL ES 3.1+).
-    static bool GpuSupported();
+    static bool GpuSupported() { return engine::compute::GpuSupported(); }
     // The back end the setting and the attached context give now.
     static FogBackend Choose();
 };
+
+// The fog's program "<name>.compute.glsl" on `backend`, with the CPU kernels
+// of the fog ("CSFogOfWar", "CSUpscale", "CSLerp", "CSFogCheck", "CSBlur")
+// registered first. nullptr (logged) as engine::compute::Program::Find.
+std::shared_ptr<engine::compute::Program> FindFogProgram(FogBackend backend, std::string_view name);
+// Registers those CPU kernels with the compute module (once; safe to repeat).
+void RegisterFogKernels();
 
 }  // namespace game

@@ -7,11 +7,11 @@
 
 namespace game {
 
-void BlurFullScreenCpu(const FogTexture& source, FogTexture& target) {
+void BlurFullScreenCpu(const engine::compute::Texture& source, engine::compute::Texture& target) {
     const int w = source.width(), h = source.height();
-    if (source.backend() != FogBackend::Cpu || target.backend() != FogBackend::Cpu ||
-        target.width() != w || target.height() != h || &source == &target || !source.valid() ||
-        !target.valid()) {
+    if (source.backend() != engine::compute::Backend::Cpu ||
+        target.backend() != engine::compute::Backend::Cpu || target.width() != w ||
+        target.height() != h || &source == &target || !source.valid() || !target.valid()) {
         engine::Log::Error("Fog blur: {} x {} into {} x {} needs two CPU textures of one size", w,
                            h, target.width(), target.height());
         return;
@@ -46,11 +46,13 @@ void FogBlurChainCpu::Reset() {
     *this = FogBlurChainCpu();
 }
 
-void FogBlurChainCpu::Run(const FogTexture& source, FogTexture& target, int passes) {
+void FogBlurChainCpu::Run(const engine::compute::Texture& source, engine::compute::Texture& target,
+                          int passes) {
     const int w = source.width(), h = source.height();
-    if (source.backend() != FogBackend::Cpu || target.backend() != FogBackend::Cpu ||
-        target.width() != w || target.height() != h || &source == &target || !source.valid() ||
-        !target.valid() || passes < 0) {
+    if (source.backend() != engine::compute::Backend::Cpu ||
+        target.backend() != engine::compute::Backend::Cpu || target.width() != w ||
+        target.height() != h || &source == &target || !source.valid() || !target.valid() ||
+        passes < 0) {
         engine::Log::Error(
             "Fog blur: {} x {} into {} x {} ({} passes) needs two CPU textures of one size", w, h,
             target.width(), target.height(), passes);
@@ -58,7 +60,7 @@ void FogBlurChainCpu::Run(const FogTexture& source, FogTexture& target, int pass
     }
     using engine::Vec4;
     const size_t n = static_cast<size_t>(w) * h;
-    TexelRect rect = source.whole();
+    engine::compute::TexelRect rect = source.whole();
     const bool same = source_ == &source && target_ == &target && passes_ == passes &&
                       targetVersion_ == target.version() &&
                       stages_.size() == static_cast<size_t>(passes) + 1 && stages_[0].size() == n;
@@ -68,7 +70,7 @@ void FogBlurChainCpu::Run(const FogTexture& source, FogTexture& target, int pass
         stages_.assign(static_cast<size_t>(passes) + 1, std::vector<Vec4>(n));
         rows_.assign(n, Vec4(0.0f));
     }
-    // The copy, converted to the target's format as FogTexture::CopyFrom does.
+    // The copy, converted to the target's format as engine::compute::Texture::CopyFrom does.
     const std::vector<Vec4>& in = source.texels();
     std::vector<Vec4>& copy = stages_[0];
     const bool sameFormat = source.format() == target.format();
@@ -79,7 +81,7 @@ void FogBlurChainCpu::Run(const FogTexture& source, FogTexture& target, int pass
         }
     // Each pass as BlurFullScreenCpu sums it, over the rectangle it reaches.
     for (int k = 1; k <= passes; ++k) {
-        const TexelRect r = rect.Grown(k, w, h);
+        const engine::compute::TexelRect r = rect.Grown(k, w, h);
         const std::vector<Vec4>& from = stages_[static_cast<size_t>(k) - 1];
         std::vector<Vec4>& to = stages_[static_cast<size_t>(k)];
         const int ry0 = std::max(r.y0 - 1, 0), ry1 = std::min(r.y1 + 1, h);
@@ -102,7 +104,7 @@ void FogBlurChainCpu::Run(const FogTexture& source, FogTexture& target, int pass
                 o[x] = target.Quantize(((below[x] + 2.0f * mid[x]) + above[x]) * 0.0625f);
         }
     }
-    const TexelRect reach = rect.Grown(passes, w, h);
+    const engine::compute::TexelRect reach = rect.Grown(passes, w, h);
     const std::vector<Vec4>& last = stages_.back();
     std::vector<Vec4>& out = target.texelsToPatch();
     for (int y = reach.y0; y < reach.y1; ++y)

@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/fog/fog_texture.h"
+#include "engine/compute/compute.h"
 
 namespace game {
 
 // Both textures on the CPU back end and of the same size; otherwise logged and
 // nothing is written. `source` and `target` must differ.
-void BlurFullScreenCpu(const FogTexture& source, FogTexture& target);
+void BlurFullScreenCpu(const engine::compute::Texture& source, engine::compute::Texture& target);
 
 // The fog manager's blur on the CPU back end, kept from one run to the next:
 // Run leaves in `target` what copying `source` into it and then blurring it
@@ -30,13 +30,13 @@ void BlurFullScreenCpu(const FogTexture& source, FogTexture& target);
 class FogBlurChainCpu {
   public:
     // Both CPU textures of one size, not the same one; passes >= 0.
-    void Run(const FogTexture& source, FogTexture& target, int passes);
+    void Run(const engine::compute::Texture& source, engine::compute::Texture& target, int passes);
     // Forgets the kept passes (the next run computes every texel).
     void Reset();
 
   private:
-    const FogTexture* source_ = nullptr;
-    const FogTexture* target_ = nullptr;
+    const engine::compute::Texture* source_ = nullptr;
+    const engine::compute::Texture* target_ = nullptr;
     uint64_t sourceVersion_ = 0, targetVersion_ = 0;
     int passes_ = -1;
     std::vector<std::vector<engine::Vec4>> stages_;  // the copy, then each pass

@@ -1,29 +1,23 @@
-// The CPU back end of the fog programs: the kernels of content/shaders/fog/
-// written in C++, texel for texel the same computation (the same float
+// The fog's kernels of content/shaders/fog/ for the CPU back end of the
+// compute module: texel for texel the same computation (the same float
 // operations in the same order, so results match the GPU's; see each kernel).
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <set>
 
-#include "engine/core/log.h"
-#include "game/fog/fog_program_impl.h"
+#include "engine/compute/compute.h"
+#include "game/fog/fog_backend.h"
 
-namespace game::fogimpl {
+namespace game {
 
 namespace {
 
 using engine::Vec4;
-
-enum class ResKind { Image, Sampler, Buffer };
-struct ResourceDecl {
-    const char* name;
-    ResKind kind;
-};
-
-class CpuFogProgram;
+using engine::compute::KernelCall;
+using engine::compute::TexelRect;
+using engine::compute::Texture;
 
 // What a kernel keeps between its runs to skip the texels whose inputs did not
 // change since: the textures it last read and wrote, by object and version
@@ -32,19 +26,19 @@ class CpuFogProgram;
 // someone else, or other values, computes every texel again.
 struct KernelMemo {
     bool valid = false;
-    const FogTexture* result = nullptr;
+    const Texture* result = nullptr;
     uint64_t resultVersion = 0;
-    const FogTexture* input = nullptr;
+    const Texture* input = nullptr;
     uint64_t inputVersion = 0;
     int w = 0, h = 0;
     std::array<float, 9> values{};
     std::vector<uint8_t> points;  // the fog pass: the vision points it used
     TexelRect active;             // the fading: texels not yet at their target
 
-    bool SameResult(const FogTexture& r, int rw, int rh) const {
+    bool SameResult(const Texture& r, int rw, int rh) const {
         return valid && result == &r && resultVersion == r.version() && w == rw && h == rh;
     }
-    void Keep(const FogTexture& r, const FogTexture& in, int rw, int rh) {
+    void Keep(const Texture& r, const Texture& in, int rw, int rh) {
         valid = true;
         result = &r;
         resultVersion = r.version();
@@ -55,51 +49,15 @@ struct KernelMemo {
     }
 };
 
-// Grows `r` by the texel (x, y).
-inline void Include(TexelRect& r, int x, int y) {
-    if (r.empty()) {
-        r = {x, y, x + 1, y + 1};
-        return;
-    }
-    r.x0 = std::min(r.x0, x);
-    r.y0 = std::min(r.y0, y);
-    r.x1 = std::max(r.x1, x + 1);
-    r.y1 = std::max(r.y1, y + 1);
-}
-
-// One dispatch as a CPU kernel sees it.
-struct CpuCall {
-    const CpuFogProgram& program;
-    KernelMemo& memo;
-    int kernel;
-    int groupsX, groupsY, groupsZ;
-    std::array<int, 3> groupSize;
-
-    FogTexture& Texture(std::string_view name) const;
-    FogBuffer& Buffer(std::string_view name) const;
-    float Float(std::string_view name) const;
-    int Int(std::string_view name) const;
-    Vec4 Vector(std::string_view name) const;
-    // Threads along x and y: gl_GlobalInvocationID covers [0, threadsX) x [0, threadsY).
-    int threadsX() const { return groupsX * groupSize[0]; }
-    int threadsY() const { return groupsY * groupSize[1]; }
-};
-
-struct CpuKernel {
-    const char* name;
-    std::vector<ResourceDecl> resources;
-    void (*run)(const CpuCall&);
-};
-
 // ---- "CSFogOfWar" (FogOfWar.compute.glsl) ----
 
-bool Blocked(const FogTexture& mask, int x, int y) {
+bool Blocked(const Texture& mask, int x, int y) {
     if (x < 0 || y < 0 || x >= mask.width() || y >= mask.height()) return false;
     return mask.texels()[static_cast<size_t>(y) * mask.width() + x].x > 0.5f;
 }
 
 // The DDA walk between two cell centres, as the shader's SightIsClear.
-bool SightIsClear(const FogTexture& mask, int fromX, int fromY, int toX, int toY) {
+bool SightIsClear(const Texture& mask, int fromX, int fromY, int toX, int toY) {
     const int dx = std::abs(toX - fromX), dy = std::abs(toY - fromY);
     const int sx = toX > fromX ? 1 : (toX < fromX ? -1 : 0);
     const int sy = toY > fromY ? 1 : (toY < fromY ? -1 : 0);
@@ -130,10 +88,10 @@ constexpr int kMaxCellDistance = 16384;
 // The texels are computed again only when a vision point, the blocking map or
 // a value changed since the last run, and only the texels whose value changes
 // are written (and reported changed).
-void CSFogOfWar(const CpuCall& c) {
-    FogTexture& result = c.Texture("Result");
-    const FogTexture& mask = c.Texture("CollisionMask");
-    const FogBuffer& points = c.Buffer("VisionPoints");
+void CSFogOfWar(const KernelCall& c) {
+    Texture& result = c.GetTexture("Result");
+    const Texture& mask = c.GetTexture("CollisionMask");
+    const engine::compute::Buffer& points = c.GetBuffer("VisionPoints");
     const float cellSize = c.Float("CellSize");
     const Vec4 world = c.Vector("WorldPosition");
     const Vec4 size = c.Vector("Size");
@@ -144,7 +102,7 @@ void CSFogOfWar(const CpuCall& c) {
     const size_t bytes = static_cast<size_t>(count) * sizeof(Vec4);
     const std::array<float, 9> values{cellSize, world.x, world.y, world.z, world.w,
                                       size.x,   size.y,  size.z,  size.w};
-    KernelMemo& m = c.memo;
+    KernelMemo& m = c.State<KernelMemo>();
     if (m.SameResult(result, w, h) && m.input == &mask && m.inputVersion == mask.version() &&
         m.values == values && m.points.size() == bytes &&
         (bytes == 0 || std::memcmp(m.points.data(), points.bytes().data(), bytes) == 0))
@@ -181,7 +139,7 @@ void CSFogOfWar(const CpuCall& c) {
             const Vec4& v = seen ? seenTexel : fog;
             if (texel != v) {
                 texel = v;
-                Include(changed, x, y);
+                changed.Include(x, y);
             }
         }
     result.NoteChanged(changed);
@@ -194,15 +152,15 @@ void CSFogOfWar(const CpuCall& c) {
 
 // Only the texels over input texels that changed since the last run are
 // computed again (all of them when the result was written by someone else).
-void CSUpscale(const CpuCall& c) {
-    FogTexture& result = c.Texture("Result");
-    const FogTexture& input = c.Texture("Input");
+void CSUpscale(const KernelCall& c) {
+    Texture& result = c.GetTexture("Result");
+    const Texture& input = c.GetTexture("Input");
     const int maxX = std::min(c.Int("ResolutionX"), input.width()) - 1;
     const int maxY = std::min(c.Int("ResolutionY"), input.height()) - 1;
     if (maxX < 0 || maxY < 0) return;
     const int w = std::min(c.threadsX(), result.width());
     const int h = std::min(c.threadsY(), result.height());
-    KernelMemo& m = c.memo;
+    KernelMemo& m = c.State<KernelMemo>();
     const std::array<float, 9> values{static_cast<float>(maxX), static_cast<float>(maxY)};
     TexelRect work{0, 0, w, h};
     if (m.SameResult(result, w, h) && m.input == &input && m.values == values) {
@@ -226,7 +184,7 @@ void CSUpscale(const CpuCall& c) {
             Vec4& texel = out[static_cast<size_t>(y) * result.width() + x];
             if (texel != q) {
                 texel = q;
-                Include(changed, x, y);
+                changed.Include(x, y);
             }
         }
     }
@@ -247,14 +205,14 @@ int ToSteps(float v) {
 // computes only the texels still on their way and those whose input changed
 // since the last run (all of them when the result was written by someone
 // else or the values changed).
-void CSLerp(const CpuCall& c) {
-    FogTexture& result = c.Texture("Result");
-    const FogTexture& input = c.Texture("Input");
+void CSLerp(const KernelCall& c) {
+    Texture& result = c.GetTexture("Result");
+    const Texture& input = c.GetTexture("Input");
     const int step = static_cast<int>(std::clamp(c.Float("DeltaTime"), 0.0f, 1.0f) * 1024.0f);
     const bool both = c.Int("DissapearVision") != 0;
     const int w = std::min(c.threadsX(), result.width());
     const int h = std::min(c.threadsY(), result.height());
-    KernelMemo& m = c.memo;
+    KernelMemo& m = c.State<KernelMemo>();
     const std::array<float, 9> values{both ? 1.0f : 0.0f};
     TexelRect work{0, 0, w, h};
     if (m.SameResult(result, w, h) && m.input == &input && m.values == values) {
@@ -278,9 +236,9 @@ void CSLerp(const CpuCall& c) {
             const Vec4 q = result.Quantize({v, v, v, 1.0f});
             if (texel != q) {
                 texel = q;
-                Include(changed, x, y);
+                changed.Include(x, y);
             }
-            if (next != target) Include(active, x, y);
+            if (next != target) active.Include(x, y);
         }
     result.NoteChanged(changed);
     m.Keep(result, input, w, h);
@@ -290,9 +248,9 @@ void CSLerp(const CpuCall& c) {
 
 // ---- "CSFogCheck" (FogCheck.compute.glsl) ----
 
-void CSFogCheck(const CpuCall& c) {
-    const FogTexture& input = c.Texture("Input");
-    FogBuffer& result = c.Buffer("Result");
+void CSFogCheck(const KernelCall& c) {
+    const Texture& input = c.GetTexture("Input");
+    engine::compute::Buffer& result = c.GetBuffer("Result");
     const Vec4 pos = c.Vector("TexPosition");
     const float tx = std::floor(pos.x), ty = std::floor(pos.y);
     bool fog = true;  // outside the mask: fog, and nothing is read there
@@ -305,10 +263,10 @@ void CSFogCheck(const CpuCall& c) {
 
 // ---- "CSBlur" (FogBlur.compute.glsl) ----
 
-void CSBlur(const CpuCall& c) {
-    FogTexture& tex = c.Texture("Result");
-    const int w = std::min(c.groupsX, tex.width());
-    const int h = std::min(c.groupsY, tex.height());
+void CSBlur(const KernelCall& c) {
+    Texture& tex = c.GetTexture("Result");
+    const int w = std::min(c.groups()[0], tex.width());
+    const int h = std::min(c.groups()[1], tex.height());
     auto& t = tex.mutableTexels();
     const int W = tex.width(), H = tex.height();
     auto r = [&](int x, int y) {
@@ -331,122 +289,44 @@ void CSBlur(const CpuCall& c) {
         }
 }
 
-const std::vector<CpuKernel>& Kernels() {
-    static const std::vector<CpuKernel> kernels = {
-        {"CSFogOfWar",
-         {{"Result", ResKind::Image},
-          {"CollisionMask", ResKind::Sampler},
-          {"VisionPoints", ResKind::Buffer}},
-         &CSFogOfWar},
-        {"CSUpscale", {{"Result", ResKind::Image}, {"Input", ResKind::Sampler}}, &CSUpscale},
-        {"CSLerp", {{"Result", ResKind::Image}, {"Input", ResKind::Sampler}}, &CSLerp},
-        {"CSFogCheck", {{"Input", ResKind::Sampler}, {"Result", ResKind::Buffer}}, &CSFogCheck},
-        {"CSBlur", {{"Result", ResKind::Image}}, &CSBlur},
-    };
-    return kernels;
-}
-
-const CpuKernel* FindCpuKernel(std::string_view name) {
-    for (const auto& k : Kernels())
-        if (name == k.name) return &k;
-    return nullptr;
-}
-
-class CpuFogProgram final : public FogProgram {
-  public:
-    CpuFogProgram(std::string name, std::vector<Kernel> kernels, std::vector<const CpuKernel*> impl)
-        : FogProgram(FogBackend::Cpu, std::move(name), std::move(kernels)),
-          impl_(std::move(impl)) {}
-
-    const Binding* Bound(int k, std::string_view name) const { return FindBinding(k, name); }
-    const Param* Value(std::string_view name) const { return FindParam(name); }
-
-  protected:
-    void ApplyParam(const Param&) override {}
-    bool ApplyTexture(int k, std::string_view name, const std::shared_ptr<FogTexture>&) override {
-        return Declared(k, name, ResKind::Image) || Declared(k, name, ResKind::Sampler) ||
-               Unknown(k, name, "texture");
-    }
-    bool ApplyBuffer(int k, std::string_view name, const std::shared_ptr<FogBuffer>&) override {
-        return Declared(k, name, ResKind::Buffer) || Unknown(k, name, "buffer");
-    }
-    bool Run(int k, int gx, int gy, int gz) override {
-        const CpuKernel& impl = *impl_[k];
-        for (const ResourceDecl& r : impl.resources) {
-            const Binding* b = FindBinding(k, r.name);
-            const bool ok = r.kind == ResKind::Buffer
-                                ? (b && b->buffer && b->buffer->valid())
-                                : (b && b->texture && b->texture->valid() &&
-                                   (r.kind != ResKind::Image || b->texture->enableRandomWrite()));
-            if (!ok) {
-                engine::Log::Error(
-                    "Fog program '{}' (CPU), kernel {}: {} '{}' is not bound{}", name(), impl.name,
-                    r.kind == ResKind::Buffer ? "buffer" : "texture", r.name,
-                    r.kind == ResKind::Image ? " to a texture with random write" : "");
-                return false;
-            }
-        }
-        impl.run(CpuCall{*this, memo_[k], k, gx, gy, gz, GetKernelThreadGroupSizes(k)});
-        return true;
-    }
-
-  private:
-    bool Declared(int k, std::string_view name, ResKind kind) const {
-        for (const ResourceDecl& r : impl_[k]->resources)
-            if (r.kind == kind && name == r.name) return true;
-        return false;
-    }
-    bool Unknown(int k, std::string_view name, const char* what) {
-        if (warned_.insert(std::to_string(k) + "/" + std::string(name)).second)
-            engine::Log::Warning("Fog program '{}' (CPU), kernel {}: no {} named '{}'",
-                                 this->name(), impl_[k]->name, what, name);
-        return false;
-    }
-
-    std::vector<const CpuKernel*> impl_;
-    std::set<std::string> warned_;
-    std::vector<KernelMemo> memo_ = std::vector<KernelMemo>(impl_.size());
-};
-
 }  // namespace
 
-FogTexture& CpuCall::Texture(std::string_view name) const {
-    return *program.Bound(kernel, name)->texture;
-}
-FogBuffer& CpuCall::Buffer(std::string_view name) const {
-    return *program.Bound(kernel, name)->buffer;
-}
-float CpuCall::Float(std::string_view name) const {
-    const auto* p = program.Value(name);
-    return p ? p->v.x : 0.0f;
-}
-int CpuCall::Int(std::string_view name) const {
-    const auto* p = program.Value(name);
-    return p ? p->i : 0;
-}
-Vec4 CpuCall::Vector(std::string_view name) const {
-    const auto* p = program.Value(name);
-    return p ? p->v : Vec4(0.0f);
+void RegisterFogKernels() {
+    using engine::compute::ParamKind;
+    using engine::compute::RegisterCpuKernel;
+    using engine::compute::ResourceKind;
+    static const bool registered = [] {
+        RegisterCpuKernel({.name = "CSFogOfWar",
+                           .resources = {{"Result", ResourceKind::Image},
+                                         {"CollisionMask", ResourceKind::Sampler},
+                                         {"VisionPoints", ResourceKind::Buffer}},
+                           .params = {{"CellSize", ParamKind::Float},
+                                      {"WorldPosition", ParamKind::Vector},
+                                      {"Size", ParamKind::Vector},
+                                      {"VisionPointCount", ParamKind::Int}},
+                           .run = &CSFogOfWar});
+        RegisterCpuKernel(
+            {.name = "CSUpscale",
+             .resources = {{"Result", ResourceKind::Image}, {"Input", ResourceKind::Sampler}},
+             .params = {{"ResolutionX", ParamKind::Int}, {"ResolutionY", ParamKind::Int}},
+             .run = &CSUpscale});
+        RegisterCpuKernel(
+            {.name = "CSLerp",
+             .resources = {{"Result", ResourceKind::Image}, {"Input", ResourceKind::Sampler}},
+             .params = {{"DeltaTime", ParamKind::Float}, {"DissapearVision", ParamKind::Int}},
+             .run = &CSLerp});
+        RegisterCpuKernel(
+            {.name = "CSFogCheck",
+             .resources = {{"Input", ResourceKind::Sampler}, {"Result", ResourceKind::Buffer}},
+             .params = {{"TexPosition", ParamKind::Vector}},
+             .run = &CSFogCheck});
+        RegisterCpuKernel({.name = "CSBlur",
+                           .resources = {{"Result", ResourceKind::Image}},
+                           .params = {},
+                           .run = &CSBlur});
+        return true;
+    }();
+    (void)registered;
 }
 
-std::shared_ptr<FogProgram> MakeCpuProgram(std::string name, std::vector<KernelDecl> decls,
-                                           std::string& error) {
-    std::vector<FogProgram::Kernel> kernels;
-    std::vector<const CpuKernel*> impl;
-    for (auto& d : decls) {
-        const CpuKernel* k = FindCpuKernel(d.name);
-        if (!k) {
-            error =
-                fmt::format("Fog program '{}': the CPU back end has no kernel {}", name, d.name);
-            return nullptr;
-        }
-        impl.push_back(k);
-        FogProgram::Kernel fk;
-        fk.name = d.name;
-        fk.groupSize = d.size;
-        kernels.push_back(std::move(fk));
-    }
-    return std::make_shared<CpuFogProgram>(std::move(name), std::move(kernels), std::move(impl));
-}
-
-}  // namespace game::fogimpl
+}  // namespace game

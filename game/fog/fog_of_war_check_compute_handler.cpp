@@ -5,14 +5,15 @@
 
 namespace game {
 
-FogOfWarCheckComputeHandler::FogOfWarCheckComputeHandler(std::shared_ptr<FogProgram> program)
+FogOfWarCheckComputeHandler::FogOfWarCheckComputeHandler(
+    std::shared_ptr<engine::compute::Program> program)
     : ComputeShaderHandler(std::move(program)) {}
 
 void FogOfWarCheckComputeHandler::Initialize() {
     if (!m_ComputeShader) return;
     m_KernelHandle = m_ComputeShader->FindKernel("CSFogCheck");
-    m_ComputeBuffer = FogBuffer::Create(m_ComputeShader->backend(), 1,
-                                        static_cast<int>(sizeof(blittableboolean)));
+    m_ComputeBuffer = engine::compute::Buffer::Create(m_ComputeShader->backend(), 1,
+                                                      static_cast<int>(sizeof(blittableboolean)));
     if (m_ComputeBuffer) {
         const blittableboolean initial = blittableboolean::FromBool(false);
         m_ComputeBuffer->SetData(&initial, sizeof(initial));
@@ -20,7 +21,7 @@ void FogOfWarCheckComputeHandler::Initialize() {
 }
 
 void FogOfWarCheckComputeHandler::SetFogOfWarFinalTexture(
-    std::shared_ptr<FogTexture> fogofwarfinaltexture) {
+    std::shared_ptr<engine::compute::Texture> fogofwarfinaltexture) {
     m_StartTexture = std::move(fogofwarfinaltexture);
     if (m_ComputeShader && m_KernelHandle >= 0)
         m_ComputeShader->SetTexture(m_KernelHandle, "Input", m_StartTexture);
@@ -33,14 +34,15 @@ bool FogOfWarCheckComputeHandler::IsInFog(const engine::Vec2& TexturePosition) {
     // The mask was last written by full-screen draws (the blur). Some drivers
     // (Mesa's llvmpipe) do not finish pending draws before a dispatch that
     // samples their target; the query waits for the GPU anyway.
-    if (m_ComputeShader->backend() == FogBackend::Gpu) engine::GraphicsDevice::Finish();
+    if (m_ComputeShader->backend() == engine::compute::Backend::Gpu)
+        engine::GraphicsDevice::Finish();
     if (!m_ComputeShader->Dispatch(m_KernelHandle, 1, 1, 1)) return true;
     blittableboolean answer;
     if (!m_ComputeBuffer->GetData(&answer, sizeof(answer))) return true;
     return answer.AsBool();
 }
 
-std::shared_ptr<FogTexture> FogOfWarCheckComputeHandler::Run() {
+std::shared_ptr<engine::compute::Texture> FogOfWarCheckComputeHandler::Run() {
     return nullptr;
 }
 

@@ -5,30 +5,30 @@
 
 #include <memory>
 
+#include "engine/compute/compute.h"
 #include "engine/core/math.h"
 #include "game/fog/compute_shader_handler.h"
-#include "game/fog/fog_buffer.h"
 
 namespace game {
 
 class FogOfWarCheckComputeHandler : public ComputeShaderHandler {
   public:
-    explicit FogOfWarCheckComputeHandler(std::shared_ptr<FogProgram> program);
+    explicit FogOfWarCheckComputeHandler(std::shared_ptr<engine::compute::Program> program);
 
     // The final mask to query from now on (not owned), bound as "Input".
-    void SetFogOfWarFinalTexture(std::shared_ptr<FogTexture> fogofwarfinaltexture);
+    void SetFogOfWarFinalTexture(std::shared_ptr<engine::compute::Texture> fogofwarfinaltexture);
     // Whether texel `TexturePosition` of the final mask is fog. Before a mask
     // is set, or when the query cannot run, the answer is fog.
     bool IsInFog(const engine::Vec2& TexturePosition);
 
     // Does nothing; returns no texture.
-    std::shared_ptr<FogTexture> Run() override;
+    std::shared_ptr<engine::compute::Texture> Run() override;
     void Initialize() override;
     void Dispose() override;
 
     int m_KernelHandle = -1;
-    std::shared_ptr<FogBuffer> m_ComputeBuffer;  // 1 x 4 bytes
-    std::shared_ptr<FogTexture> m_StartTexture;  // the final mask, not owned
+    std::shared_ptr<engine::compute::Buffer> m_ComputeBuffer;  // 1 x 4 bytes
+    std::shared_ptr<engine::compute::Texture> m_StartTexture;  // the final mask, not owned
 };
 
 }  // namespace game

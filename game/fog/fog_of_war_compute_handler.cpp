@@ -8,10 +8,10 @@
 
 namespace game {
 
-FogOfWarComputeHandler::FogOfWarComputeHandler(std::shared_ptr<FogProgram> program, int width,
-                                               int height, int mapwidth, int mapheight,
-                                               const engine::Vec3& worldposition,
-                                               std::shared_ptr<FogTexture> collisionTexture)
+FogOfWarComputeHandler::FogOfWarComputeHandler(
+    std::shared_ptr<engine::compute::Program> program, int width, int height, int mapwidth,
+    int mapheight, const engine::Vec3& worldposition,
+    std::shared_ptr<engine::compute::Texture> collisionTexture)
     : ComputeShaderHandler(std::move(program)),
       m_CollisionTexture(std::move(collisionTexture)),
       m_Width(width),
@@ -23,8 +23,8 @@ FogOfWarComputeHandler::FogOfWarComputeHandler(std::shared_ptr<FogProgram> progr
 
 void FogOfWarComputeHandler::Initialize() {
     if (!m_ComputeShader) return;
-    m_VisionBuffer = FogBuffer::Create(m_ComputeShader->backend(), kMaxVisionPoints,
-                                       static_cast<int>(sizeof(VisionPoint)));
+    m_VisionBuffer = engine::compute::Buffer::Create(m_ComputeShader->backend(), kMaxVisionPoints,
+                                                     static_cast<int>(sizeof(VisionPoint)));
     m_FogOfWarRenderTexture =
         CreateRenderTexture(m_Width, m_Height, true, engine::TextureFormat::RGBA8);
     if (m_FogOfWarRenderTexture) m_FogOfWarRenderTexture->Clear({0, 0, 0, 0});
@@ -40,7 +40,7 @@ void FogOfWarComputeHandler::Initialize() {
         "Size", {static_cast<float>(m_MapWidth), static_cast<float>(m_MapHeight), 0.0f, 0.0f});
 }
 
-std::shared_ptr<FogTexture> FogOfWarComputeHandler::Run() {
+std::shared_ptr<engine::compute::Texture> FogOfWarComputeHandler::Run() {
     if (!m_ComputeShader || m_KernelHandle < 0 || !m_VisionBuffer) return m_FogOfWarRenderTexture;
     VisionHandler& registry = VisionHandler::INSTANCE();
     const std::vector<VisionPoint>& points = registry.GetVisionPoints();

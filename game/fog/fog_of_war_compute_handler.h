@@ -10,9 +10,9 @@
 
 #include <memory>
 
+#include "engine/compute/compute.h"
 #include "engine/core/math.h"
 #include "game/fog/compute_shader_handler.h"
-#include "game/fog/fog_buffer.h"
 
 namespace game {
 
@@ -23,21 +23,21 @@ class FogOfWarComputeHandler : public ComputeShaderHandler {
     // `width` x `height` cells over a map of `mapwidth` x `mapheight` world
     // units centred on `worldposition`; `collisionTexture` is the blocking
     // render texture (W x H, red 1 blocked), not owned.
-    FogOfWarComputeHandler(std::shared_ptr<FogProgram> program, int width, int height, int mapwidth,
-                           int mapheight, const engine::Vec3& worldposition,
-                           std::shared_ptr<FogTexture> collisionTexture);
+    FogOfWarComputeHandler(std::shared_ptr<engine::compute::Program> program, int width, int height,
+                           int mapwidth, int mapheight, const engine::Vec3& worldposition,
+                           std::shared_ptr<engine::compute::Texture> collisionTexture);
 
-    std::shared_ptr<FogTexture> Run() override;
+    std::shared_ptr<engine::compute::Texture> Run() override;
     void Initialize() override;
     void Dispose() override;
 
-    std::shared_ptr<FogBuffer> m_VisionBuffer;            // kMaxVisionPoints x 16 bytes
-    std::shared_ptr<FogTexture> m_FogOfWarRenderTexture;  // W x H, RGBA8, the output
-    std::shared_ptr<FogTexture> m_CollisionTexture;       // not owned
-    int m_Width = 0, m_Height = 0;                        // [Units: cells]
-    int m_MapWidth = 0, m_MapHeight = 0;                  // [Units: world units]
-    float m_CellSize = 0;                                 // m_MapWidth / m_Width
-    engine::Vec3 m_WorldPosition{0, 0, 0};                // the map's centre
+    std::shared_ptr<engine::compute::Buffer> m_VisionBuffer;  // kMaxVisionPoints x 16 bytes
+    std::shared_ptr<engine::compute::Texture> m_FogOfWarRenderTexture;  // W x H, RGBA8, the output
+    std::shared_ptr<engine::compute::Texture> m_CollisionTexture;       // not owned
+    int m_Width = 0, m_Height = 0;                                      // [Units: cells]
+    int m_MapWidth = 0, m_MapHeight = 0;                                // [Units: world units]
+    float m_CellSize = 0;                                               // m_MapWidth / m_Width
+    engine::Vec3 m_WorldPosition{0, 0, 0};                              // the map's centre
     int m_KernelHandle = -1;
 
   private:

@@ -102,12 +102,12 @@ void FogOfWarManager::Initialize() {
     // The back end and its programs first: the textures live on the same one.
     backend_ = FogBackends::Choose();
     const ShaderReferences* shaders = m_ShaderReferencesObject.Get();
-    std::shared_ptr<FogProgram> fog, upscale, lerp, check;
+    std::shared_ptr<engine::compute::Program> fog, upscale, lerp, check;
     auto load = [&](FogBackend b) {
-        fog = FogProgram::Find(b, shaders->m_FogOfWarComputeShader);
-        upscale = FogProgram::Find(b, shaders->m_UpscaleComputeShader);
-        lerp = FogProgram::Find(b, shaders->m_LerpComputeShader);
-        check = FogProgram::Find(b, shaders->m_FogOfWarCheckComputeShader);
+        fog = FindFogProgram(b, shaders->m_FogOfWarComputeShader);
+        upscale = FindFogProgram(b, shaders->m_UpscaleComputeShader);
+        lerp = FindFogProgram(b, shaders->m_LerpComputeShader);
+        check = FindFogProgram(b, shaders->m_FogOfWarCheckComputeShader);
         return fog && upscale && lerp && check;
     };
     if (shaders && !load(backend_) && backend_ == FogBackend::Gpu) {
@@ -130,15 +130,16 @@ void FogOfWarManager::Initialize() {
         m_VisionBlockingTexture->Fill({0, 0, 0, 1});
         m_VisionBlockingTexture->Apply(true);
     }
-    m_VisionBlockingRenderTexture = FogTexture::Create(
+    m_VisionBlockingRenderTexture = engine::compute::Texture::Create(
         backend_,
         {.width = W, .height = H, .format = engine::TextureFormat::R16, .enableRandomWrite = true});
     if (m_VisionBlockingRenderTexture && m_VisionBlockingTexture)
         m_VisionBlockingRenderTexture->CopyFrom(m_VisionBlockingTexture);
-    m_BlurRenderTexture = FogTexture::Create(backend_, {.width = 4 * W,
-                                                        .height = 4 * H,
-                                                        .format = engine::TextureFormat::RGBA16F,
-                                                        .enableRandomWrite = true});
+    m_BlurRenderTexture =
+        engine::compute::Texture::Create(backend_, {.width = 4 * W,
+                                                    .height = 4 * H,
+                                                    .format = engine::TextureFormat::RGBA16F,
+                                                    .enableRandomWrite = true});
     if (m_BlurRenderTexture) m_BlurRenderTexture->Clear({0, 0, 0, 1});
     cpuBlur_.Reset();
 
@@ -176,7 +177,7 @@ void FogOfWarManager::CleanupComputeHandlers() {
 }
 
 void FogOfWarManager::ReleaseTextures() {
-    auto release = [](const std::shared_ptr<FogTexture>& t) {
+    auto release = [](const std::shared_ptr<engine::compute::Texture>& t) {
         if (t) t->Release();
     };
     if (m_FogOfWarComputeHandler) release(m_FogOfWarComputeHandler->m_FogOfWarRenderTexture);
@@ -226,8 +227,8 @@ void FogOfWarManager::UpscaleTexture() {
 void FogOfWarManager::LerpTexture() {
     if (!m_FogOfWarInputRenderTexture || !m_LerpComputeShaderHandler) return;
     m_LerpComputeShaderHandler->SetLerpInput(m_FogOfWarResultRenderTexture);
-    const std::shared_ptr<FogTexture> kept = m_LerpComputeShaderHandler->Run();
-    const std::shared_ptr<FogTexture> blurred = Blur(kept, m_BlurIterations);
+    const std::shared_ptr<engine::compute::Texture> kept = m_LerpComputeShaderHandler->Run();
+    const std::shared_ptr<engine::compute::Texture> blurred = Blur(kept, m_BlurIterations);
     if (!blurred) return;
     m_FogOfWarCheckComputeHandler->SetFogOfWarFinalTexture(blurred);
     if (m_FogMaterial || m_FogOfWarOutput) blurred->UpdateShownTexture();
@@ -235,8 +236,8 @@ void FogOfWarManager::LerpTexture() {
     if (m_FogOfWarOutput) engine::Graphics::CopyTexture(blurred->shownTexture(), m_FogOfWarOutput);
 }
 
-std::shared_ptr<FogTexture> FogOfWarManager::Blur(const std::shared_ptr<FogTexture>& source,
-                                                  int iterations) {
+std::shared_ptr<engine::compute::Texture> FogOfWarManager::Blur(
+    const std::shared_ptr<engine::compute::Texture>& source, int iterations) {
     if (!source || !m_BlurRenderTexture) return source;
     if (backend_ == FogBackend::Cpu) {
         // The copy and the passes into a second texture and back, redone only

@@ -34,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/compute/compute.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
@@ -43,7 +44,6 @@
 #include "engine/gpu/texture.h"
 #include "game/fog/fog_backend.h"
 #include "game/fog/fog_blur.h"
-#include "game/fog/fog_texture.h"
 #include "game/fog/shader_references.h"
 
 namespace engine {
@@ -99,10 +99,12 @@ class FogOfWarManager : public engine::Component {
     std::vector<VisionBlocker> m_VisionBlockers;       // in registration order
     // The blocking map, W x H, R16, one texel per cell: 0 free, 1 blocked.
     std::shared_ptr<engine::Texture2D> m_VisionBlockingTexture;
-    std::shared_ptr<FogTexture> m_FogOfWarResultRenderTexture;  // last upscale output
-    std::shared_ptr<FogTexture> m_FogOfWarInputRenderTexture;   // last fog output; null at first
-    std::shared_ptr<FogTexture> m_VisionBlockingRenderTexture;  // the passes' copy of the map
-    std::shared_ptr<FogTexture> m_BlurRenderTexture;            // 4W x 4H, RGBA16F
+    std::shared_ptr<engine::compute::Texture> m_FogOfWarResultRenderTexture;  // last upscale output
+    std::shared_ptr<engine::compute::Texture>
+        m_FogOfWarInputRenderTexture;  // last fog output; null at first
+    std::shared_ptr<engine::compute::Texture>
+        m_VisionBlockingRenderTexture;                              // the passes' copy of the map
+    std::shared_ptr<engine::compute::Texture> m_BlurRenderTexture;  // 4W x 4H, RGBA16F
     std::unique_ptr<FogOfWarComputeHandler> m_FogOfWarComputeHandler;
     std::unique_ptr<UpscaleFogComputeHandler> m_UpscaleFogOfWarHandler;
     std::unique_ptr<LerpTextureComputeHandler> m_LerpComputeShaderHandler;
@@ -139,7 +141,8 @@ class FogOfWarManager : public engine::Component {
     void CheckRenderTexture();
     // Copies `source` into m_BlurRenderTexture and blurs it `iterations` times
     // (each a pass into a temporary texture and one back); returns it.
-    std::shared_ptr<FogTexture> Blur(const std::shared_ptr<FogTexture>& source, int iterations);
+    std::shared_ptr<engine::compute::Texture> Blur(
+        const std::shared_ptr<engine::compute::Texture>& source, int iterations);
     void UpscaleTexture();
     void GetColliderPositions(const engine::Ref<engine::Collider>& collider);
     void RecalculateBlockingMap();

@@ -1,9 +1,8 @@
 #pragma once
 // Registers the fog of war's types by the names scene files use: the
 // components "FogOfWarManager", "VisionComponent", "VisionBlockComponent",
-// "FogHideComponent", the test bench's "DemoSpawner", "CameraMovement",
-// "MovementComponent", "LookAtCameraComponent"; the asset "ShaderReferences";
-// and the bench scene "FogTest" (built in code). Safe to call more than once.
+// "FogHideComponent" and the asset "ShaderReferences". Safe to call more than
+// once.
 
 namespace game {
 

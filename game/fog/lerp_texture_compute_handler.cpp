@@ -4,9 +4,9 @@
 
 namespace game {
 
-LerpTextureComputeHandler::LerpTextureComputeHandler(std::shared_ptr<FogProgram> program, int width,
-                                                     int height, float lerpspeed,
-                                                     bool dissapearvision)
+LerpTextureComputeHandler::LerpTextureComputeHandler(
+    std::shared_ptr<engine::compute::Program> program, int width, int height, float lerpspeed,
+    bool dissapearvision)
     : ComputeShaderHandler(std::move(program)),
       m_Width(width),
       m_Height(height),
@@ -23,13 +23,14 @@ void LerpTextureComputeHandler::Initialize() {
         m_ComputeShader->SetTexture(m_KernelHandle, "Result", m_FogOfWarFinalTexture);
 }
 
-void LerpTextureComputeHandler::SetLerpInput(std::shared_ptr<FogTexture> lerpinputtexture) {
+void LerpTextureComputeHandler::SetLerpInput(
+    std::shared_ptr<engine::compute::Texture> lerpinputtexture) {
     m_StartTexture = std::move(lerpinputtexture);
     if (m_ComputeShader && m_KernelHandle >= 0)
         m_ComputeShader->SetTexture(m_KernelHandle, "Input", m_StartTexture);
 }
 
-std::shared_ptr<FogTexture> LerpTextureComputeHandler::Run() {
+std::shared_ptr<engine::compute::Texture> LerpTextureComputeHandler::Run() {
     if (!m_ComputeShader || m_KernelHandle < 0) return m_FogOfWarFinalTexture;
     m_ComputeShader->SetFloat("DeltaTime", (engine::Time::time() - m_LastTime) * m_LerpSpeed);
     m_ComputeShader->SetBool("DissapearVision", m_DissapearVision);

@@ -16,18 +16,18 @@ class LerpTextureComputeHandler : public ComputeShaderHandler {
     // `width` x `height`: the kept fog's size [Units: texels]; `lerpspeed`
     // scales the elapsed game time; `dissapearvision` false keeps what was
     // once seen.
-    LerpTextureComputeHandler(std::shared_ptr<FogProgram> program, int width, int height,
-                              float lerpspeed, bool dissapearvision);
+    LerpTextureComputeHandler(std::shared_ptr<engine::compute::Program> program, int width,
+                              int height, float lerpspeed, bool dissapearvision);
 
     // Stores the input (not owned) and binds it as "Input".
-    void SetLerpInput(std::shared_ptr<FogTexture> lerpinputtexture);
+    void SetLerpInput(std::shared_ptr<engine::compute::Texture> lerpinputtexture);
 
-    std::shared_ptr<FogTexture> Run() override;
+    std::shared_ptr<engine::compute::Texture> Run() override;
     void Initialize() override;
     void Dispose() override;
 
-    std::shared_ptr<FogTexture> m_FogOfWarFinalTexture;  // the kept fog and output
-    std::shared_ptr<FogTexture> m_StartTexture;          // the current input, not owned
+    std::shared_ptr<engine::compute::Texture> m_FogOfWarFinalTexture;  // the kept fog and output
+    std::shared_ptr<engine::compute::Texture> m_StartTexture;  // the current input, not owned
     int m_KernelHandle = -1;
     int m_Width = 0, m_Height = 0;
     float m_LerpSpeed = 0;

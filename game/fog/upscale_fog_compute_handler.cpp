@@ -2,8 +2,8 @@
 
 namespace game {
 
-UpscaleFogComputeHandler::UpscaleFogComputeHandler(std::shared_ptr<FogProgram> program, int width,
-                                                   int height)
+UpscaleFogComputeHandler::UpscaleFogComputeHandler(
+    std::shared_ptr<engine::compute::Program> program, int width, int height)
     : ComputeShaderHandler(std::move(program)), m_Width(width), m_Height(height) {}
 
 void UpscaleFogComputeHandler::Initialize() {
@@ -17,13 +17,14 @@ void UpscaleFogComputeHandler::Initialize() {
     m_ComputeShader->SetInt("ResolutionY", m_Height);
 }
 
-void UpscaleFogComputeHandler::SetFogOfWarInput(std::shared_ptr<FogTexture> FogofwarInputTexture) {
+void UpscaleFogComputeHandler::SetFogOfWarInput(
+    std::shared_ptr<engine::compute::Texture> FogofwarInputTexture) {
     m_FogOfWarInputTexture = std::move(FogofwarInputTexture);
     if (m_ComputeShader && m_KernelHandle >= 0)
         m_ComputeShader->SetTexture(m_KernelHandle, "Input", m_FogOfWarInputTexture);
 }
 
-std::shared_ptr<FogTexture> UpscaleFogComputeHandler::Run() {
+std::shared_ptr<engine::compute::Texture> UpscaleFogComputeHandler::Run() {
     if (m_ComputeShader && m_KernelHandle >= 0)
         m_ComputeShader->Dispatch(m_KernelHandle, m_Width * 4 / 8, m_Height * 4 / 8, 1);
     return m_FogOfWarUpscaledTexture;

@@ -12,19 +12,21 @@ namespace game {
 class UpscaleFogComputeHandler : public ComputeShaderHandler {
   public:
     // `width` x `height`: the input size. [Units: texels]
-    UpscaleFogComputeHandler(std::shared_ptr<FogProgram> program, int width, int height);
+    UpscaleFogComputeHandler(std::shared_ptr<engine::compute::Program> program, int width,
+                             int height);
 
     // Stores the input (not owned) and binds it as "Input".
-    void SetFogOfWarInput(std::shared_ptr<FogTexture> FogofwarInputTexture);
+    void SetFogOfWarInput(std::shared_ptr<engine::compute::Texture> FogofwarInputTexture);
 
-    std::shared_ptr<FogTexture> Run() override;
+    std::shared_ptr<engine::compute::Texture> Run() override;
     void Initialize() override;
     void Dispose() override;
 
     int m_KernelHandle = -1;
-    int m_Width = 0, m_Height = 0;                          // input size
-    std::shared_ptr<FogTexture> m_FogOfWarUpscaledTexture;  // 4W x 4H, RGBA8, the output
-    std::shared_ptr<FogTexture> m_FogOfWarInputTexture;     // not owned
+    int m_Width = 0, m_Height = 0;  // input size
+    std::shared_ptr<engine::compute::Texture>
+        m_FogOfWarUpscaledTexture;                                     // 4W x 4H, RGBA8, the output
+    std::shared_ptr<engine::compute::Texture> m_FogOfWarInputTexture;  // not owned
 };
 
 }  // namespace game

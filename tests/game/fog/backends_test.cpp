@@ -9,13 +9,14 @@
 #include <random>
 #include <vector>
 
+#include "engine/compute/compute.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "fog_test_world.h"
 #include "game/fog/blur_compute_handler.h"
+#include "game/fog/fog_backend.h"
 #include "game/fog/fog_of_war_check_compute_handler.h"
 #include "game/fog/fog_of_war_compute_handler.h"
-#include "game/fog/fog_program.h"
 #include "game/fog/lerp_texture_compute_handler.h"
 #include "game/fog/upscale_fog_compute_handler.h"
 #include "game/fog/vision_component.h"
@@ -33,7 +34,7 @@ namespace {
 // full-screen pass, two passes per iteration.
 constexpr float kHalfUlp = 1.0f / 2048.0f;
 
-std::vector<Color> Pixels(const game::FogTexture& t) {
+std::vector<Color> Pixels(const engine::compute::Texture& t) {
     std::vector<Color> px;
     EXPECT_TRUE(t.ReadPixels(px));
     return px;
@@ -74,13 +75,13 @@ struct Chain {
 Chain RunChain(FogBackend b, const std::shared_ptr<engine::Texture2D>& blocking, int W, int H,
                int mapW, int mapH, Vec3 centre) {
     Chain out;
-    auto fogProg = game::FogProgram::Find(b, "FogOfWar");
-    auto upProg = game::FogProgram::Find(b, "FogUpscale");
-    auto lerpProg = game::FogProgram::Find(b, "FogLerp");
-    auto checkProg = game::FogProgram::Find(b, "FogCheck");
+    auto fogProg = game::FindFogProgram(b, "FogOfWar");
+    auto upProg = game::FindFogProgram(b, "FogUpscale");
+    auto lerpProg = game::FindFogProgram(b, "FogLerp");
+    auto checkProg = game::FindFogProgram(b, "FogCheck");
     EXPECT_TRUE(fogProg && upProg && lerpProg && checkProg);
     if (!fogProg || !upProg || !lerpProg || !checkProg) return out;
-    auto collision = game::FogTexture::Create(
+    auto collision = engine::compute::Texture::Create(
         b,
         {.width = W, .height = H, .format = engine::TextureFormat::R16, .enableRandomWrite = true});
     collision->CopyFrom(blocking);
@@ -235,12 +236,12 @@ TEST(FogBackends, TheComputeBlurAgreesWithinOneHalfFloatUnit) {
     }
     std::vector<Color> results[2];
     for (FogBackend b : {FogBackend::Cpu, FogBackend::Gpu}) {
-        auto prog = game::FogProgram::Find(b, "FogBlur");
+        auto prog = game::FindFogProgram(b, "FogBlur");
         ASSERT_TRUE(prog);
-        auto tex = game::FogTexture::Create(b, {.width = 48,
-                                                .height = 40,
-                                                .format = engine::TextureFormat::RGBA16F,
-                                                .enableRandomWrite = true});
+        auto tex = engine::compute::Texture::Create(b, {.width = 48,
+                                                        .height = 40,
+                                                        .format = engine::TextureFormat::RGBA16F,
+                                                        .enableRandomWrite = true});
         auto src = engine::Texture2D::Create(
             {.width = 48, .height = 40, .format = engine::TextureFormat::RGBA16F, .linear = true});
         src->SetPixels(input);

@@ -5,10 +5,10 @@
 
 #include <random>
 
+#include "engine/compute/compute.h"
 #include "engine/physics/collider.h"
 #include "fog_test_world.h"
 #include "game/fog/fog_blur.h"
-#include "game/fog/fog_texture.h"
 #include "game/fog/lerp_texture_compute_handler.h"
 #include "game/fog/vision_component.h"
 
@@ -16,13 +16,13 @@ namespace {
 
 using engine::Vec3;
 using engine::Vec4;
+using engine::compute::Texture;
 using fogtest::FogWorld;
 using game::FogBackend;
-using game::FogTexture;
 
-std::shared_ptr<FogTexture> Texture(int w, int h) {
-    return FogTexture::Create(FogBackend::Cpu,
-                              {.width = w, .height = h, .format = engine::TextureFormat::RGBA16F});
+std::shared_ptr<engine::compute::Texture> Texture(int w, int h) {
+    return engine::compute::Texture::Create(
+        FogBackend::Cpu, {.width = w, .height = h, .format = engine::TextureFormat::RGBA16F});
 }
 
 TEST(FogBlurChain, GivesTheFullBlurAfterEveryChangeOfItsSource) {

@@ -5,12 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/compute/compute.h"
 #include "engine/core/time.h"
 #include "engine/gpu/render_texture.h"
 #include "fog_test_world.h"
+#include "game/fog/fog_backend.h"
 #include "game/fog/fog_of_war_check_compute_handler.h"
 #include "game/fog/fog_of_war_compute_handler.h"
-#include "game/fog/fog_program.h"
 #include "game/fog/lerp_texture_compute_handler.h"
 #include "game/fog/upscale_fog_compute_handler.h"
 #include "game/fog/vision_component.h"
@@ -24,7 +25,7 @@ using game::FogBackend;
 
 namespace {
 
-std::vector<engine::Color> Pixels(const game::FogTexture& t) {
+std::vector<engine::Color> Pixels(const engine::compute::Texture& t) {
     std::vector<engine::Color> px;
     EXPECT_TRUE(t.ReadPixels(px));
     return px;
@@ -124,7 +125,7 @@ TEST_P(FogPasses, ASourceClearsTheCellsInItsRangeAndTheMaskFollows) {
 }
 
 TEST_P(FogPasses, TheFirstFadingStepTenSecondsAfterStartMovesThirtyTimesTheElapsedSpeed) {
-    auto prog = game::FogProgram::Find(GetParam(), "FogLerp");
+    auto prog = game::FindFogProgram(GetParam(), "FogLerp");
     ASSERT_TRUE(prog);
     game::LerpTextureComputeHandler fade(prog, 16, 16, 3.0f, false);
     fade.Initialize();
@@ -143,7 +144,7 @@ TEST_P(FogPasses, TheFirstFadingStepTenSecondsAfterStartMovesThirtyTimesTheElaps
 }
 
 TEST_P(FogPasses, FadingOnlyClearsFogUnlessVisionDisappears) {
-    auto prog = game::FogProgram::Find(GetParam(), "FogLerp");
+    auto prog = game::FindFogProgram(GetParam(), "FogLerp");
     ASSERT_TRUE(prog);
     for (bool disappear : {false, true}) {
         game::LerpTextureComputeHandler fade(prog, 8, 8, 1.0f, disappear);
@@ -169,7 +170,7 @@ TEST_P(FogPasses, TheQueryReadsOnlyAllBitsSetAsFog) {
     EXPECT_EQ(game::blittableboolean::FromBool(true).boolValue, 1);
     EXPECT_EQ(game::blittableboolean::FromBool(false).boolValue, 0);
 
-    auto prog = game::FogProgram::Find(GetParam(), "FogCheck");
+    auto prog = game::FindFogProgram(GetParam(), "FogCheck");
     ASSERT_TRUE(prog);
     game::FogOfWarCheckComputeHandler query(prog);
     query.Initialize();

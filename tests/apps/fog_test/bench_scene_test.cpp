@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/fog_test/bench_scene.h"
+#include "apps/fog_test/camera_movement.h"
+#include "apps/fog_test/demo_spawner.h"
 #include "engine/core/time.h"
 #include "engine/platform/input.h"
-#include "fog_test_world.h"
-#include "game/fog/camera_movement.h"
-#include "game/fog/demo_spawner.h"
-#include "game/fog/fog_test_scene.h"
 #include "game/fog/vision_handler.h"
+#include "tests/game/fog/fog_test_world.h"
 
 using engine::GameObject;
 using engine::Input;
@@ -18,9 +18,10 @@ using fogtest::FogWorld;
 
 TEST(FogBench, TheSceneLoadsAndRunsWithoutWarningsAndItsButtonsSpawn) {
     FogWorld w;
+    fog_test::RegisterBenchTypes();
     ASSERT_TRUE(fogtest::UseBackend(game::FogBackend::Cpu));
     engine::LogCapture log;
-    auto loaded = engine::SceneManager::LoadScene(game::kFogTestSceneName);
+    auto loaded = engine::SceneManager::LoadScene(fog_test::kFogTestSceneName);
     ASSERT_TRUE(loaded) << loaded.error;
     w.Step(2);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0);
@@ -32,7 +33,7 @@ TEST(FogBench, TheSceneLoadsAndRunsWithoutWarningsAndItsButtonsSpawn) {
     const int sources = game::VisionHandler::INSTANCE().Count();
     EXPECT_EQ(sources, 1);  // the unit
 
-    auto* spawner = engine::FindObjectOfType<game::DemoSpawner>();
+    auto* spawner = engine::FindObjectOfType<fog_test::DemoSpawner>();
     ASSERT_TRUE(spawner);
     spawner->m_Player->transform().SetPosition({-30, 0, -30});
     engine::GameObject* vision = spawner->SpawnVision();
@@ -53,7 +54,7 @@ TEST(FogBench, TheCameraRigZoomsWithTheWheelAndScrollsAtTheBorders) {
     GameObject* rig = w.scene->CreateObject("Rig");
     rig->SetActive(false);
     rig->CreateChild("Camera");
-    auto* cam = rig->AddComponent<game::CameraMovement>();
+    auto* cam = rig->AddComponent<fog_test::CameraMovement>();
     rig->SetActive(true);
     Input::SetMousePosition({500, 250});  // the middle: no scrolling
     w.Step();

@@ -1,4 +1,4 @@
-#include "game/fog/camera_movement.h"
+#include "apps/fog_test/camera_movement.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/platform/input.h"
 
-namespace game {
+namespace fog_test {
 
 void CameraMovement::Reflect(engine::Reflector& r) {
     r.Field("m_MaxZoomDistance", m_MaxZoomDistance);
@@ -62,4 +62,4 @@ void CameraMovement::Update() {
     rig.SetPosition(p);
 }
 
-}  // namespace game
+}  // namespace fog_test

@@ -9,7 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 
-namespace game {
+namespace fog_test {
 
 class CameraMovement : public engine::Component {
   public:
@@ -29,4 +29,4 @@ class CameraMovement : public engine::Component {
     void Update() override;
 };
 
-}  // namespace game
+}  // namespace fog_test

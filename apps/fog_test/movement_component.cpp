@@ -1,13 +1,13 @@
-#include "game/fog/movement_component.h"
+#include "apps/fog_test/movement_component.h"
 
+#include "apps/fog_test/camera_ray.h"
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/input.h"
-#include "game/fog/demo_impl.h"
 
-namespace game {
+namespace fog_test {
 
 void MovementComponent::Reflect(engine::Reflector& r) {
     r.Field("m_WalkableMask", m_WalkableMask);
@@ -23,11 +23,11 @@ void MovementComponent::Update() {
 
 void MovementComponent::MapClick(const engine::Vec2&) {
     engine::Vec3 origin, direction;
-    if (!fogimpl::MainCameraRay(engine::Input::mousePosition(), origin, direction)) return;
+    if (!MainCameraRay(engine::Input::mousePosition(), origin, direction)) return;
     const auto hit = engine::Physics::Raycast(origin, direction, 100.0f, m_WalkableMask);
     if (!hit) return;
     if (auto* agent = gameObject()->GetComponent<engine::NavMeshAgent>())
         agent->SetDestination(hit->point);
 }
 
-}  // namespace game
+}  // namespace fog_test

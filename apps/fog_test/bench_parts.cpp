@@ -1,4 +1,4 @@
-#include "game/fog/fog_test_scene_parts.h"
+#include "apps/fog_test/bench_parts.h"
 
 #include "engine/core/reflect.h"
 #include "engine/core/transform.h"
@@ -7,7 +7,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/fog/fog_hide_component.h"
 
-namespace game::fogimpl {
+namespace fog_test {
 
 namespace {
 // Through the renderer's scene fields, so the shader is named the way scene
@@ -40,7 +40,7 @@ engine::MeshRenderer* AddFogPlaneRenderer(engine::GameObject& o) {
     return Add(o, "Plane", "FogPlane", {1, 1, 1, 1}, false);
 }
 
-void AddRendererToHide(FogHideComponent& hide, engine::MeshRenderer* renderer) {
+void AddRendererToHide(game::FogHideComponent& hide, engine::MeshRenderer* renderer) {
     hide.m_RenderersToHide.emplace_back(renderer);
 }
 
@@ -55,4 +55,4 @@ void AddLight(engine::GameObject& o) {
     o.AddComponent<engine::Light>()->SetIntensity(1.1f);
 }
 
-}  // namespace game::fogimpl
+}  // namespace fog_test

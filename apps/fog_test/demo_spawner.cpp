@@ -1,9 +1,9 @@
-#include "game/fog/demo_spawner.h"
+#include "apps/fog_test/demo_spawner.h"
 
 #include "engine/core/reflect.h"
 #include "engine/core/transform.h"
 
-namespace game {
+namespace fog_test {
 
 void DemoSpawner::Reflect(engine::Reflector& r) {
     r.Field("m_Player", m_Player);
@@ -33,4 +33,4 @@ engine::GameObject* DemoSpawner::SpawnEnemy() {
     return Spawn(m_EnemyTemplate);
 }
 
-}  // namespace game
+}  // namespace fog_test

@@ -1,9 +1,9 @@
-#include "game/fog/look_at_camera_component.h"
+#include "apps/fog_test/look_at_camera_component.h"
 
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 
-namespace game {
+namespace fog_test {
 
 void LookAtCameraComponent::Start() {
     engine::Camera* cam = engine::Camera::main();
@@ -20,4 +20,4 @@ void LookAtCameraComponent::Update() {
     transform().SetLocalEulerAngles({e.x, 180, e.z});
 }
 
-}  // namespace game
+}  // namespace fog_test

@@ -1,4 +1,4 @@
-#include "game/fog/fog_texture.h"
+#include "engine/compute/compute.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,14 +11,14 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#define ZR_FOG_F16C 1
+#define ZR_COMPUTE_F16C 1
 #endif
 
-namespace game {
+namespace engine::compute {
 
 namespace {
 
-#if ZR_FOG_F16C
+#if ZR_COMPUTE_F16C
 // The CPU back end rounds every texel it writes to RGBA16F; the conversion
 // instructions do four channels at once where the processor has them.
 __attribute__((target("f16c"))) void RoundHalf4F16c(float* v) {
@@ -89,14 +89,14 @@ float RoundToHalf(float v) {
     return HalfBitsToFloat(FloatToHalfBits(v));
 }
 
-std::shared_ptr<FogTexture> FogTexture::Create(FogBackend backend, const FogTextureDef& def) {
+std::shared_ptr<Texture> Texture::Create(Backend backend, const TextureDef& def) {
     if (def.width < 1 || def.height < 1 || def.width > 16384 || def.height > 16384) {
-        engine::Log::Error("Fog texture of {} x {} texels: the size must be 1..16384", def.width,
-                           def.height);
+        Log::Error("Compute texture of {} x {} texels: the size must be 1..16384", def.width,
+                   def.height);
         return nullptr;
     }
-    auto t = std::make_shared<FogTexture>(backend, def);
-    if (backend == FogBackend::Gpu) {
+    auto t = std::make_shared<Texture>(backend, def);
+    if (backend == Backend::Gpu) {
         auto rt = engine::RenderTexture::Make({.width = def.width,
                                                .height = def.height,
                                                .format = def.format,
@@ -105,18 +105,18 @@ std::shared_ptr<FogTexture> FogTexture::Create(FogBackend backend, const FogText
         if (!rt) return nullptr;
         rt->SetEnableRandomWrite(def.enableRandomWrite);
         if (!rt->Create()) {
-            engine::Log::Error("Fog texture of {} x {} texels: no GPU texture (no GL context)",
-                               def.width, def.height);
+            Log::Error("Compute texture of {} x {} texels: no GPU texture (no GL context)",
+                       def.width, def.height);
             return nullptr;
         }
         t->rt_ = std::move(rt);
     } else {
-        t->texels_.assign(static_cast<size_t>(def.width) * def.height, engine::Vec4(0.0f));
+        t->texels_.assign(static_cast<size_t>(def.width) * def.height, Vec4(0.0f));
     }
     return t;
 }
 
-FogTexture::FogTexture(FogBackend backend, const FogTextureDef& def)
+Texture::Texture(Backend backend, const TextureDef& def)
     : backend_(backend),
       width_(def.width),
       height_(def.height),
@@ -136,19 +136,30 @@ TexelRect TexelRect::Grown(int n, int w, int h) const {
     return r.empty() ? TexelRect{} : r;
 }
 
-std::vector<engine::Vec4>& FogTexture::mutableTexels() {
+void TexelRect::Include(int x, int y) {
+    if (empty()) {
+        *this = {x, y, x + 1, y + 1};
+        return;
+    }
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x + 1);
+    y1 = std::max(y1, y + 1);
+}
+
+std::vector<Vec4>& Texture::mutableTexels() {
     NoteChanged(whole());
     return texels_;
 }
 
-void FogTexture::NoteChanged(const TexelRect& changed) {
+void Texture::NoteChanged(const TexelRect& changed) {
     if (changed.empty()) return;
     versionBeforeChange_ = version_;
     version_ = NextVersion();
     lastChange_ = changed.Clipped(width_, height_);
 }
 
-bool FogTexture::ChangedSince(uint64_t seen, TexelRect& changed) const {
+bool Texture::ChangedSince(uint64_t seen, TexelRect& changed) const {
     if (seen == version_) {
         changed = {};
         return false;
@@ -157,10 +168,9 @@ bool FogTexture::ChangedSince(uint64_t seen, TexelRect& changed) const {
     return true;
 }
 
-FogTexture::~FogTexture() = default;
+Texture::~Texture() = default;
 
-engine::Vec4 FogTexture::Quantize(const engine::Vec4& v) const {
-    using engine::TextureFormat;
+Vec4 Texture::Quantize(const Vec4& v) const {
     switch (format_) {
         case TextureFormat::R8:
             return {Unorm(v.x, 255.0f), 0, 0, 1};
@@ -174,8 +184,8 @@ engine::Vec4 FogTexture::Quantize(const engine::Vec4& v) const {
             return {Unorm(v.x, 65535.0f), Unorm(v.y, 65535.0f), Unorm(v.z, 65535.0f),
                     Unorm(v.w, 65535.0f)};
         case TextureFormat::RGBA16F: {
-            engine::Vec4 r = v;
-#if ZR_FOG_F16C
+            Vec4 r = v;
+#if ZR_COMPUTE_F16C
             if (HasF16c()) {
                 RoundHalf4F16c(&r.x);
                 return r;
@@ -191,16 +201,16 @@ engine::Vec4 FogTexture::Quantize(const engine::Vec4& v) const {
     return v;
 }
 
-void FogTexture::QuantizeAll() {
+void Texture::QuantizeAll() {
     QuantizeRange(0, texels_.size());
 }
 
-void FogTexture::QuantizeRange(size_t first, size_t count) {
+void Texture::QuantizeRange(size_t first, size_t count) {
     if (first >= texels_.size()) return;
     count = std::min(count, texels_.size() - first);
-    engine::Vec4* p = texels_.data() + first;
-#if ZR_FOG_F16C
-    if (format_ == engine::TextureFormat::RGBA16F && HasAvxF16c()) {
+    Vec4* p = texels_.data() + first;
+#if ZR_COMPUTE_F16C
+    if (format_ == TextureFormat::RGBA16F && HasAvxF16c()) {
         RoundHalfBulkAvx(&p->x, count * 4);
         return;
     }
@@ -208,20 +218,20 @@ void FogTexture::QuantizeRange(size_t first, size_t count) {
     for (size_t i = 0; i < count; ++i) p[i] = Quantize(p[i]);
 }
 
-engine::Vec4 FogTexture::Load(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_ || texels_.empty()) return engine::Vec4(0.0f);
+Vec4 Texture::Load(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || texels_.empty()) return Vec4(0.0f);
     return texels_[static_cast<size_t>(y) * width_ + x];
 }
 
-void FogTexture::Store(int x, int y, const engine::Vec4& v) {
+void Texture::Store(int x, int y, const Vec4& v) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || texels_.empty()) return;
     texels_[static_cast<size_t>(y) * width_ + x] = Quantize(v);
     NoteChanged({x, y, x + 1, y + 1});
 }
 
-void FogTexture::Clear(const engine::Color& c) {
+void Texture::Clear(const Color& c) {
     if (!valid_) return;
-    if (backend_ == FogBackend::Gpu) {
+    if (backend_ == Backend::Gpu) {
         if (!engine::Graphics::SetRenderTarget(rt_.get())) return;
         engine::Graphics::Clear(true, true, c);
         engine::Graphics::SetRenderTarget(nullptr);
@@ -235,27 +245,27 @@ void FogTexture::Clear(const engine::Color& c) {
     NoteChanged(whole());
 }
 
-bool FogTexture::ReadPixels(std::vector<engine::Color>& out) const {
+bool Texture::ReadPixels(std::vector<Color>& out) const {
     if (!valid_) {
-        engine::Log::Error("Fog texture: read of a released texture");
+        Log::Error("Compute texture: read of a released texture");
         return false;
     }
-    if (backend_ == FogBackend::Gpu) return rt_->ReadPixels(out);
+    if (backend_ == Backend::Gpu) return rt_->ReadPixels(out);
     out.resize(texels_.size());
     for (size_t i = 0; i < texels_.size(); ++i)
         out[i] = {texels_[i].x, texels_[i].y, texels_[i].z, texels_[i].w};
     return true;
 }
 
-bool FogTexture::CopyFrom(const FogTexture& source) {
+bool Texture::CopyFrom(const Texture& source) {
     if (source.backend_ != backend_ || source.width_ != width_ || source.height_ != height_ ||
         !valid_ || !source.valid_) {
-        engine::Log::Error("Fog texture copy of {} x {} ({}) into {} x {} ({}): they do not fit",
-                           source.width_, source.height_, ToString(source.backend_), width_,
-                           height_, ToString(backend_));
+        Log::Error("Compute texture copy of {} x {} ({}) into {} x {} ({}): they do not fit",
+                   source.width_, source.height_, ToString(source.backend_), width_, height_,
+                   ToString(backend_));
         return false;
     }
-    if (backend_ == FogBackend::Gpu) return engine::Graphics::CopyTexture(source.rt_, rt_);
+    if (backend_ == Backend::Gpu) return engine::Graphics::CopyTexture(source.rt_, rt_);
     if (source.format_ == format_) {
         texels_ = source.texels_;
     } else {
@@ -265,24 +275,23 @@ bool FogTexture::CopyFrom(const FogTexture& source) {
     return true;
 }
 
-bool FogTexture::CopyFrom(const std::shared_ptr<engine::Texture2D>& source) {
+bool Texture::CopyFrom(const std::shared_ptr<engine::Texture2D>& source) {
     if (!source || source->width() != width_ || source->height() != height_ || !valid_) {
-        engine::Log::Error("Fog texture: copy of a texture that does not fit {} x {}", width_,
-                           height_);
+        Log::Error("Compute texture: copy of a texture that does not fit {} x {}", width_, height_);
         return false;
     }
-    if (backend_ == FogBackend::Gpu) return engine::Graphics::CopyTexture(source, rt_);
+    if (backend_ == Backend::Gpu) return engine::Graphics::CopyTexture(source, rt_);
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
-            const engine::Color c = source->GetPixel(x, y);
+            const Color c = source->GetPixel(x, y);
             texels_[static_cast<size_t>(y) * width_ + x] = Quantize({c.r, c.g, c.b, c.a});
         }
     NoteChanged(whole());
     return true;
 }
 
-std::shared_ptr<engine::Texture> FogTexture::shownTexture() {
-    if (backend_ == FogBackend::Gpu) return rt_;
+std::shared_ptr<engine::Texture> Texture::shownTexture() {
+    if (backend_ == Backend::Gpu) return rt_;
     if (!shown_) {
         shown_ = engine::Texture2D::Create({.width = width_,
                                             .height = height_,
@@ -294,18 +303,18 @@ std::shared_ptr<engine::Texture> FogTexture::shownTexture() {
     return shown_;
 }
 
-void FogTexture::UpdateShownTexture() {
-    if (backend_ == FogBackend::Gpu || !valid_ || !engine::GraphicsDevice::available()) return;
+void Texture::UpdateShownTexture() {
+    if (backend_ == Backend::Gpu || !valid_ || !engine::GraphicsDevice::available()) return;
     shownTexture();
     if (!shown_ || shownVersion_ == version_) return;
     shownVersion_ = version_;
-    std::vector<engine::Color> px;
+    std::vector<Color> px;
     ReadPixels(px);
     shown_->SetPixels(px);
     shown_->Apply(false);
 }
 
-void FogTexture::Release() {
+void Texture::Release() {
     if (rt_) rt_->Release();
     rt_.reset();
     texels_.clear();
@@ -315,4 +324,4 @@ void FogTexture::Release() {
     NoteChanged(whole());
 }
 
-}  // namespace game
+}  // namespace engine::compute

@@ -7,7 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 
-namespace game {
+namespace fog_test {
 
 class DemoSpawner : public engine::Component {
   public:
@@ -27,4 +27,4 @@ class DemoSpawner : public engine::Component {
     engine::GameObject* Spawn(const engine::Ref<engine::GameObject>& original);
 };
 
-}  // namespace game
+}  // namespace fog_test

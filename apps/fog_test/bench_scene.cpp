@@ -1,9 +1,15 @@
-#include "game/fog/fog_test_scene.h"
+#include "apps/fog_test/bench_scene.h"
 
 #include <memory>
 
+#include "apps/fog_test/bench_parts.h"
+#include "apps/fog_test/camera_movement.h"
+#include "apps/fog_test/demo_spawner.h"
+#include "apps/fog_test/look_at_camera_component.h"
+#include "apps/fog_test/movement_component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
+#include "engine/core/reflect.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_mesh_obstacle.h"
 #include "engine/nav/nav_mesh_surface.h"
@@ -15,17 +21,19 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "game/fog/camera_movement.h"
-#include "game/fog/demo_spawner.h"
 #include "game/fog/fog_hide_component.h"
 #include "game/fog/fog_of_war_manager.h"
-#include "game/fog/fog_test_scene_parts.h"
-#include "game/fog/look_at_camera_component.h"
-#include "game/fog/movement_component.h"
 #include "game/fog/vision_block_component.h"
 #include "game/fog/vision_component.h"
+#include "game/shell/game_boot.h"
 
-namespace game {
+namespace fog_test {
+
+using game::FogHideComponent;
+using game::FogOfWarManager;
+using game::ShaderReferences;
+using game::VisionBlockComponent;
+using game::VisionComponent;
 
 namespace {
 
@@ -43,7 +51,7 @@ void MakeWall(GameObject& o, const Vec3& size) {
     o.SetLayer(Layer("Block"));
     o.transform().SetLocalScale(size);
     o.AddComponent<engine::BoxCollider>();
-    fogimpl::AddBox(o, {0.85f, 0.82f, 0.76f, 1});
+    AddBox(o, {0.85f, 0.82f, 0.76f, 1});
     o.AddComponent<engine::NavMeshObstacle>();
     o.AddComponent<VisionBlockComponent>();
 }
@@ -54,7 +62,7 @@ std::unique_ptr<GameObject> VisionTemplate() {
     GameObject* marker = root->CreateChild("Marker");
     marker->transform().SetLocalPosition({0, 0.5f, 0});
     marker->transform().SetLocalScale({0.5f, 0.5f, 0.5f});
-    fogimpl::AddSphere(*marker, {0.3f, 0.6f, 1.0f, 1});
+    AddSphere(*marker, {0.3f, 0.6f, 1.0f, 1});
     return root;
 }
 
@@ -71,14 +79,14 @@ std::unique_ptr<GameObject> EnemyTemplate() {
     root->SetLayer(Layer("Monster"));
     GameObject* body = root->CreateChild("Body");
     body->transform().SetLocalPosition({0, 1, 0});
-    auto* bodyRenderer = fogimpl::AddCapsule(*body, {0.85f, 0.2f, 0.2f, 1});
+    auto* bodyRenderer = AddCapsule(*body, {0.85f, 0.2f, 0.2f, 1});
     GameObject* sign = root->CreateChild("Sign");
     sign->transform().SetLocalPosition({0, 2.6f, 0});
     sign->transform().SetLocalScale({0.8f, 0.8f, 0.8f});
-    fogimpl::AddQuad(*sign, {1.0f, 0.85f, 0.2f, 1});
+    AddQuad(*sign, {1.0f, 0.85f, 0.2f, 1});
     sign->AddComponent<LookAtCameraComponent>();
     auto* hide = root->AddComponent<FogHideComponent>();
-    fogimpl::AddRendererToHide(*hide, bodyRenderer);
+    AddRendererToHide(*hide, bodyRenderer);
     hide->m_ObjectsToHide.push_back(sign);
     return root;
 }
@@ -133,14 +141,14 @@ bool BuildFogTestScene(engine::Scene& scene, std::string& error) {
     if (!MakeParts(error)) return false;
     auto& templates = engine::TemplateLibrary::Current();
 
-    fogimpl::AddLight(*scene.CreateObject("Light"));
+    AddLight(*scene.CreateObject("Light"));
 
     GameObject* ground = scene.CreateObject("Ground");
     ground->SetLayer(Layer("Ground"));
     ground->transform().SetPosition({0, -0.1f, 0});
     ground->transform().SetLocalScale({128, 0.2f, 128});
     ground->AddComponent<engine::BoxCollider>();
-    fogimpl::AddBox(*ground, {0.42f, 0.47f, 0.40f, 1});
+    AddBox(*ground, {0.42f, 0.47f, 0.40f, 1});
     auto* surface = ground->AddComponent<engine::NavMeshSurface>();
     engine::NavMeshBuildSettings nav = surface->settings();
     nav.cellSize = 0.5f;
@@ -175,11 +183,11 @@ bool BuildFogTestScene(engine::Scene& scene, std::string& error) {
     unit->AddComponent<VisionComponent>()->m_VisionRange = 12;
     GameObject* unitBody = unit->CreateChild("Body");
     unitBody->transform().SetLocalPosition({0, 1, 0});
-    fogimpl::AddCapsule(*unitBody, {0.2f, 0.55f, 0.95f, 1});
+    AddCapsule(*unitBody, {0.2f, 0.55f, 0.95f, 1});
 
     GameObject* rig = scene.CreateObject("CameraRig");
     rig->AddComponent<CameraMovement>();
-    fogimpl::AddCamera(*rig->CreateChild("Camera"));
+    AddCamera(*rig->CreateChild("Camera"));
 
     for (const Vec3& at : {Vec3(0, 0, 14), Vec3(24, 0, -6)}) {
         GameObject* enemy = scene.AddRoot(EnemyTemplate());
@@ -192,7 +200,7 @@ bool BuildFogTestScene(engine::Scene& scene, std::string& error) {
     plane->SetLayer(Layer("Fog"));
     plane->transform().SetPosition({0, 3.2f, 0});
     plane->transform().SetLocalScale({12.8f, 1, 12.8f});
-    fogimpl::AddFogPlaneRenderer(*plane);
+    AddFogPlaneRenderer(*plane);
     auto* manager = fog->AddComponent<FogOfWarManager>();
     manager->m_ShaderReferencesObject =
         engine::AssetLibrary::Current().Load<ShaderReferences>("FogTestShaders");
@@ -222,4 +230,15 @@ bool BuildFogTestScene(engine::Scene& scene, std::string& error) {
     return true;
 }
 
-}  // namespace game
+void RegisterBenchTypes() {
+    // The game's registration names the engine's components and the fog's.
+    game::RegisterGameTypes();
+    using engine::TypeRegistry;
+    TypeRegistry::Register<DemoSpawner>("DemoSpawner");
+    TypeRegistry::Register<CameraMovement>("CameraMovement");
+    TypeRegistry::Register<MovementComponent>("MovementComponent");
+    TypeRegistry::Register<LookAtCameraComponent>("LookAtCameraComponent");
+    engine::SceneManager::RegisterScene(kFogTestSceneName, &BuildFogTestScene);
+}
+
+}  // namespace fog_test

@@ -4,7 +4,7 @@
 // clicks and sees 12 units far, a top-down camera rig that zooms with the
 // wheel and scrolls at the screen borders, two enemies hidden while in fog,
 // the fog manager with its plane, and three buttons that place a vision
-// source, a wall or an enemy at the unit. Run it with `zorelle --scene FogTest`.
+// source, a wall or an enemy at the unit. The program `fog_test` runs it.
 //
 // Its shader set and templates are made in code too (the asset
 // "FogTestShaders", the templates "FogTestVision", "FogTestWall" and
@@ -14,7 +14,7 @@
 
 #include "engine/core/scene.h"
 
-namespace game {
+namespace fog_test {
 
 inline constexpr const char* kFogTestSceneName = "FogTest";
 
@@ -22,4 +22,10 @@ inline constexpr const char* kFogTestSceneName = "FogTest";
 // its parts cannot be made.
 bool BuildFogTestScene(engine::Scene& scene, std::string& error);
 
-}  // namespace game
+// Registers what the bench's scene needs by name: the engine's and the fog's
+// types, the bench's components "DemoSpawner", "CameraMovement",
+// "MovementComponent", "LookAtCameraComponent", and the scene "FogTest".
+// Safe to call more than once.
+void RegisterBenchTypes();
+
+}  // namespace fog_test

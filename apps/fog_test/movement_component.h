@@ -13,7 +13,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
-namespace game {
+namespace fog_test {
 
 class MovementComponent : public engine::Component {
   public:
@@ -26,4 +26,4 @@ class MovementComponent : public engine::Component {
     void Update() override;
 };
 
-}  // namespace game
+}  // namespace fog_test

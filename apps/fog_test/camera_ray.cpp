@@ -1,7 +1,7 @@
+#include "apps/fog_test/camera_ray.h"
 #include "engine/render/camera.h"
-#include "game/fog/demo_impl.h"
 
-namespace game::fogimpl {
+namespace fog_test {
 
 bool MainCameraRay(const engine::Vec2& screen, engine::Vec3& origin, engine::Vec3& direction) {
     engine::Camera* cam = engine::Camera::main();
@@ -12,4 +12,4 @@ bool MainCameraRay(const engine::Vec2& screen, engine::Vec3& origin, engine::Vec
     return true;
 }
 
-}  // namespace game::fogimpl
+}  // namespace fog_test

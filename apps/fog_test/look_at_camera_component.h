@@ -7,7 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 
-namespace game {
+namespace fog_test {
 
 class LookAtCameraComponent : public engine::Component {
   public:
@@ -18,4 +18,4 @@ class LookAtCameraComponent : public engine::Component {
     void Update() override;
 };
 
-}  // namespace game
+}  // namespace fog_test

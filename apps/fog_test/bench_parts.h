@@ -1,6 +1,6 @@
 #pragma once
-// Private to game/fog: the render parts of the fog test bench, kept apart
-// from its physics code (the render and physics modules both name types
+// The render parts of the fog test bench, kept apart from its physics code
+// (the render and physics modules both name types
 // Bounds and Ray).
 
 #include "engine/core/game_object.h"
@@ -14,7 +14,7 @@ namespace game {
 class FogHideComponent;
 }  // namespace game
 
-namespace game::fogimpl {
+namespace fog_test {
 
 // Mesh renderers of the shared primitives with the "Standard" shader, tinted.
 engine::MeshRenderer* AddBox(engine::GameObject& o, const engine::Color& c);
@@ -24,8 +24,8 @@ engine::MeshRenderer* AddCapsule(engine::GameObject& o, const engine::Color& c);
 engine::MeshRenderer* AddQuad(engine::GameObject& o, const engine::Color& c);
 // The fog plane: the 10 x 10 plane mesh with the "FogPlane" shader, no shadows.
 engine::MeshRenderer* AddFogPlaneRenderer(engine::GameObject& o);
-void AddRendererToHide(FogHideComponent& hide, engine::MeshRenderer* renderer);
+void AddRendererToHide(game::FogHideComponent& hide, engine::MeshRenderer* renderer);
 void AddCamera(engine::GameObject& o);
 void AddLight(engine::GameObject& o);
 
-}  // namespace game::fogimpl
+}  // namespace fog_test

@@ -1,0 +1,48 @@
+// The fog-of-war test bench: a unit that walks where the pointer clicks, a
+// top-down camera that zooms with the wheel and scrolls at the screen borders,
+// and buttons that place vision sources, walls and enemies.
+//   fog_test [app options]   (--scene is not used: the bench is one scene)
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/fog_test/bench_scene.h"
+#include "engine/platform/app.h"
+#include "engine/serial/content.h"
+#include "engine/serial/scene_file.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    engine::AppArgs parsed;
+    std::string error;
+    if (!engine::ParseArgs(args, parsed, error)) {
+        std::fprintf(stderr, "fog_test: %s\n%s", error.c_str(),
+                     engine::UsageText("fog_test").c_str());
+        return 1;
+    }
+    if (parsed.help) {
+        std::fputs(engine::UsageText("fog_test").c_str(), stdout);
+        return 0;
+    }
+    engine::AppHooks hooks;
+    hooks.start = [](const engine::AppArgs& a, std::string& err) {
+        if (!a.contentDir.empty()) engine::Content::SetRoot(a.contentDir);
+        if (!std::filesystem::is_directory(engine::Content::root())) {
+            err = "the content folder '" + engine::Content::root() + "' does not exist";
+            return false;
+        }
+        if (!a.scene.empty() && a.scene != fog_test::kFogTestSceneName) {
+            err = "the fog test bench has one scene, " + std::string(fog_test::kFogTestSceneName);
+            return false;
+        }
+        fog_test::RegisterBenchTypes();
+        // The layer table (ground, walls, fog) comes with the content scenes.
+        engine::serial::InstallContentScenes();
+        auto loaded = engine::SceneManager::LoadScene(fog_test::kFogTestSceneName);
+        if (!loaded) err = loaded.error;
+        return static_cast<bool>(loaded);
+    };
+    return engine::RunApp(parsed, hooks);
+}
