@@ -20,7 +20,7 @@
 namespace engine {
 
 struct WindowDef {
-    std::string title = "Zorelle";
+    std::string title;  // may be empty
     // Size in screen points (the drawable may have more pixels on high-DPI
     // screens). [Units: pt] [Limit: > 0]
     int width = 1280;
