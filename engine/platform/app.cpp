@@ -47,7 +47,7 @@ constexpr EngineOption kEngineOptions[] = {
     {"--frames", "N", "run N frames and exit (headless default: 600)"},
     {"--dt", "S", "the headless frame time in seconds (default 1/60)"},
     {"--seed", "K", "seed of all randomness (default 1)"},
-    {"--data-dir", "D", "the data folder (default: in $XDG_DATA_HOME or ~/.local/share)"},
+    {"--data-dir", "D", "the data folder"},
     {"--content-dir", "D", "the content folder"},
     {"--scene", "NAME", "the scene to start with"},
     {"--input", "FILE", "scripted input by frame number"},
@@ -69,10 +69,17 @@ std::string UsageText(const AppConfig& app) {
     const auto line = [&](const std::string& name, const std::string& value,
                           const std::string& help) {
         std::string left = "  " + name + (value.empty() ? "" : " " + value);
-        left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
+        left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
         text += left + help + "\n";
     };
-    for (const EngineOption& o : kEngineOptions) line(o.name, o.valueName, o.help);
+    for (const EngineOption& o : kEngineOptions) {
+        if (std::string_view(o.name) == "--data-dir" && !app.dataFolder.empty())
+            line(o.name, o.valueName,
+                 "the data folder (default: $XDG_DATA_HOME/" + app.dataFolder +
+                     ", else ~/.local/share/" + app.dataFolder + ")");
+        else
+            line(o.name, o.valueName, o.help);
+    }
     for (const AppOption& o : app.options) line(o.name, o.valueName, o.help);
     return text;
 }
@@ -262,6 +269,11 @@ int RunApp(const AppConfig& app, const AppArgs& argsIn, const AppHooks& hooks) {
         return 1;
     }
     if (args.headless && args.frames < 0) args.frames = 600;
+    // Headless frames step a fixed time, faster or slower than the clock, so no
+    // one is to hear them: the sound is mixed on SDL's silent device (sounds
+    // still play and end on time) rather than a sound card that may not be
+    // there. SDL_AUDIODRIVER set by the caller still chooses.
+    if (args.headless) ::setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     RuntimeDef def;
     def.headless = args.headless;
