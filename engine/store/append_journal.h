@@ -22,7 +22,7 @@ namespace engine {
 
 class AppendJournal {
   public:
-    // `path`: the journal's file, e.g. "<data dir>/analytics/report.jsonl".
+    // `path`: the journal's file, e.g. "<data dir>/outbox/events.jsonl".
     explicit AppendJournal(std::string path);
     ~AppendJournal();  // closes the file
     AppendJournal(const AppendJournal&) = delete;
