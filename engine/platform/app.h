@@ -1,6 +1,7 @@
 #pragma once
 // The app loop: parses the command line, prepares the data folder and the log,
-// runs frames headless (fixed frame time, deterministic) or in a window (real
+// runs frames headless (fixed frame time, deterministic; sound goes to SDL's
+// silent device unless SDL_AUDIODRIVER says otherwise) or in a window (real
 // time, paced to the target frame rate), and feeds scripted input.
 
 #include <cstdint>
@@ -11,8 +12,7 @@
 
 namespace engine {
 
-// Who the app is and what it adds to the command line. The app's entry point
-// fills it in; the engine names no app of its own.
+// A command-line option of the app's own, taken beside the engine's.
 struct AppOption {
     std::string name;       // as typed, "--name"; must not be one of the engine's options
     std::string valueName;  // the value's name in the usage text ("N"); empty: a flag
@@ -22,6 +22,8 @@ struct AppOption {
     std::function<bool(const std::string& value, std::string& error)> take;
 };
 
+// Who the app is and what it adds to the command line. The app's entry point
+// fills it in; the engine names no app of its own.
 struct AppConfig {
     std::string name;         // the program's name in the usage text ("mygame")
     std::string dataFolder;   // the data folder's name in the user's data folder (ResolveDataDir)
