@@ -14,13 +14,13 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
-#include "engine/particles/particle_presets.h"
 #include "engine/particles/particle_system.h"
 #include "engine/platform/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "game/effects/effect_presets.h"
 
 using namespace engine;
 
@@ -123,7 +123,7 @@ class BlowMarker : public Component, public AnimationEventReceiver {
             if (!hand) return;
             if (!puff_) {
                 puff_ = hand->CreateChild("Blow");
-                ApplyParticlePreset(ParticlePreset::DoorHit, *puff_);
+                game::ApplyEffectPreset(game::EffectPreset::DoorHit, *puff_);
             }
             if (auto* ps = puff_->GetComponent<ParticleSystem>()) ps->Play();
         });
@@ -195,11 +195,11 @@ class Circler : public Component {
     float angle_ = 0;
 };
 
-GameObject* AddEffect(Scene& s, ParticlePreset p, const Vec3& pos, GalleryController* ctl) {
+GameObject* AddEffect(Scene& s, game::EffectPreset p, const Vec3& pos, GalleryController* ctl) {
     GameObject* o = s.CreateObject(ToString(p));
     o->transform().SetPosition(pos);
-    ApplyParticlePreset(p, *o);
-    if (p == ParticlePreset::DoorHit || p == ParticlePreset::WinBurst)
+    game::ApplyEffectPreset(p, *o);
+    if (p == game::EffectPreset::DoorHit || p == game::EffectPreset::WinBurst)
         ctl->replays.push_back(o->GetComponent<ParticleSystem>());
     return o;
 }
@@ -289,15 +289,15 @@ bool Build(const std::string& layout, std::string& error) {
         auto* c1 = girl->AddComponent<Circler>();
         c1->centre = {4, 0, 0};
         GameObject* dust = girl->CreateChild("RunDust");
-        ApplyParticlePreset(ParticlePreset::RunDust, *dust);
+        game::ApplyEffectPreset(game::EffectPreset::RunDust, *dust);
         GameObject* monster = AddFigure(*s, "Monster_Giant", {-4, 0, 0}, "Stickman", "Walk");
         auto* c2 = monster->AddComponent<Circler>();
         c2->centre = {-4, 0, 0};
         c2->speed = 4;
         GameObject* mdust = monster->CreateChild("MonsterDust");
-        ApplyParticlePreset(ParticlePreset::MonsterDust, *mdust);
-        AddEffect(*s, ParticlePreset::DoorHit, {2, 2, 5}, ctl);
-        AddEffect(*s, ParticlePreset::WinBurst, {-3, 0.5f, 6}, ctl);
+        game::ApplyEffectPreset(game::EffectPreset::MonsterDust, *mdust);
+        AddEffect(*s, game::EffectPreset::DoorHit, {2, 2, 5}, ctl);
+        AddEffect(*s, game::EffectPreset::WinBurst, {-3, 0.5f, 6}, ctl);
         AddGround(*s, {0, 0, 2}, {30, 24});
         AddCamera(*s, {0, 13, -12}, {0, 0, 2}, 55);
     } else {

@@ -1,6 +1,6 @@
-// The game's entry point: the command line in, the exit code out. With --bot
-// the playtest bot plays through the app's own frames and its report goes to
-// standard output as one JSON line when the run ends.
+// The game's entry point: who the app is, the command line in, the exit code
+// out. With --bot the playtest bot plays through the app's own frames and its
+// report goes to standard output as one JSON line when the run ends.
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,16 +14,27 @@
 #include "tools/playbot/play_bot.h"
 
 int main(int argc, char** argv) {
+    bool botPlays = false;
+    engine::AppConfig app;
+    app.name = "zorelle";
+    app.dataFolder = "zorelle";
+    app.logFile = "zorelle.log";
+    app.windowTitle = "Zorelle";
+    app.options.push_back(
+        {.name = "--bot",
+         .help = "the playtest bot plays; its report goes to standard output as one JSON line",
+         .take = [&](const std::string&, std::string&) { return botPlays = true; }});
+
     std::vector<std::string> args(argv, argv + argc);
     engine::AppArgs parsed;
     std::string error;
-    if (!engine::ParseArgs(args, parsed, error)) {
-        std::fprintf(stderr, "zorelle: %s\n%s", error.c_str(),
-                     engine::UsageText("zorelle").c_str());
+    if (!engine::ParseArgs(app, args, parsed, error)) {
+        std::fprintf(stderr, "%s: %s\n%s", app.name.c_str(), error.c_str(),
+                     engine::UsageText(app).c_str());
         return 1;
     }
     if (parsed.help) {
-        std::fputs(engine::UsageText("zorelle").c_str(), stdout);
+        std::fputs(engine::UsageText(app).c_str(), stdout);
         return 0;
     }
 
@@ -33,12 +44,12 @@ int main(int argc, char** argv) {
     if (const char* trace = std::getenv("ZR_BOT_TRACE"))
         botSettings.traceSeconds = std::strtof(trace, nullptr);
     // Without --frames the bot's run lasts until its attempt ends (or times out).
-    if (parsed.bot && parsed.frames < 0) parsed.frames = playbot::FramesFor(botSettings, parsed.dt);
+    if (botPlays && parsed.frames < 0) parsed.frames = playbot::FramesFor(botSettings, parsed.dt);
 
     engine::AppHooks hooks;
     hooks.start = [&](const engine::AppArgs& a, std::string& err) {
         if (!game::StartGame(a, err)) return false;
-        if (a.bot) {
+        if (botPlays) {
             bot = std::make_unique<playbot::PlayBot>(botSettings);
             bot->Attach();
         }
@@ -55,5 +66,5 @@ int main(int argc, char** argv) {
         std::printf("%s\n", playbot::ToJson(bot->Report()).c_str());
         std::fflush(stdout);
     };
-    return engine::RunApp(parsed, hooks);
+    return engine::RunApp(app, parsed, hooks);
 }

@@ -4,7 +4,7 @@
 // built into scene objects by BuildRig (rig_builder.h).
 //
 // Content form (JSON; lengths in metres, angles in degrees):
-//   { "name": "Zorelle",
+//   { "name": "Girl",
 //     "figure": { ... },          // optional: the standard stick-figure bones (below)
 //     "bones":   [ { "name": "Hair1", "parent": "Head", "position": [0, 0.3, -0.1],
 //                    "rotation": [150, 0, 0] } ],

@@ -54,6 +54,7 @@ using PlatformBridge = JniBridge;
 #else
 class DesktopBridge final : public AndroidBridge {
   public:
+    bool IsAndroidDevice() const override { return false; }
     void* FindClass(const std::string&) override { throw AndroidError("no Android runtime"); }
     void ReleaseClass(void*) override {}
     int GetStaticInt(void*, const std::string&) override {

@@ -1,7 +1,8 @@
 #pragma once
 // The bridge to the Android runtime. On Android it reads Java fields through
-// JNI; on the desktop there is no Android runtime and every read raises
-// AndroidError("no Android runtime"). Tests install a bridge of their own.
+// JNI. On the desktop there is no Android runtime: IsAndroidDevice() says so as
+// a value, without a log line, and a read raises AndroidError("no Android
+// runtime"). Tests install a bridge of their own.
 
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,10 @@ class AndroidError : public std::runtime_error {
 class AndroidBridge {
   public:
     virtual ~AndroidBridge() = default;
+    // True when the bridge reaches an Android runtime, so its reads can succeed:
+    // the platform's on Android and, by default, a bridge installed in its place
+    // (a test's phone). False for the desktop's. Never raises, never logs.
+    virtual bool IsAndroidDevice() const { return true; }
     // A handle to a Java class by its binary name ("android.os.Build$VERSION");
     // released by ReleaseClass. Raises AndroidError on failure.
     virtual void* FindClass(const std::string& name) = 0;

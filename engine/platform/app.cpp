@@ -35,13 +35,62 @@ bool ParseNumber(const std::string& s, T& out) {
 }
 }  // namespace
 
-std::string UsageText(const std::string& program) {
-    return "usage: " + program +
-           " [--headless] [--frames N] [--dt S] [--seed K] [--data-dir D] [--scene NAME]\n"
-           "       [--input FILE] [--screenshot FILE.png] [--bot] [--size WxH] [--content-dir D]\n";
+namespace {
+struct EngineOption {
+    const char* name;
+    const char* valueName;  // empty: a flag
+    const char* help;
+};
+// The options every app takes, in usage order.
+constexpr EngineOption kEngineOptions[] = {
+    {"--headless", "", "no window; frames step a fixed time, so runs repeat exactly"},
+    {"--frames", "N", "run N frames and exit (headless default: 600)"},
+    {"--dt", "S", "the headless frame time in seconds (default 1/60)"},
+    {"--seed", "K", "seed of all randomness (default 1)"},
+    {"--data-dir", "D", "the data folder"},
+    {"--content-dir", "D", "the content folder"},
+    {"--scene", "NAME", "the scene to start with"},
+    {"--input", "FILE", "scripted input by frame number"},
+    {"--screenshot", "FILE.png", "write the last frame as a PNG"},
+    {"--size", "WxH", "window or offscreen size (default 1280x720)"},
+    {"--help", "", "this text (also -h)"},
+};
+
+bool IsEngineOption(const std::string& name) {
+    if (name == "-h") return true;
+    for (const EngineOption& o : kEngineOptions)
+        if (name == o.name) return true;
+    return false;
+}
+}  // namespace
+
+std::string UsageText(const AppConfig& app) {
+    std::string text = "usage: " + app.name + " [options]\n";
+    const auto line = [&](const std::string& name, const std::string& value,
+                          const std::string& help) {
+        std::string left = "  " + name + (value.empty() ? "" : " " + value);
+        left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
+        text += left + help + "\n";
+    };
+    for (const EngineOption& o : kEngineOptions) {
+        if (std::string_view(o.name) == "--data-dir" && !app.dataFolder.empty())
+            line(o.name, o.valueName,
+                 "the data folder (default: $XDG_DATA_HOME/" + app.dataFolder +
+                     ", else ~/.local/share/" + app.dataFolder + ")");
+        else
+            line(o.name, o.valueName, o.help);
+    }
+    for (const AppOption& o : app.options) line(o.name, o.valueName, o.help);
+    return text;
 }
 
-bool ParseArgs(const std::vector<std::string>& argv, AppArgs& out, std::string& error) {
+bool ParseArgs(const AppConfig& app, const std::vector<std::string>& argv, AppArgs& out,
+               std::string& error) {
+    for (const AppOption& o : app.options)
+        if (IsEngineOption(o.name) || !o.take)
+            return error = "the app's option '" + o.name +
+                           (o.take ? "' is one of the engine's own" : "' has nothing to take it"),
+                   false;
     for (size_t i = 1; i < argv.size(); ++i) {
         const std::string& a = argv[i];
         auto value = [&](std::string& v) {
@@ -55,8 +104,6 @@ bool ParseArgs(const std::vector<std::string>& argv, AppArgs& out, std::string& 
         std::string v;
         if (a == "--headless") {
             out.headless = true;
-        } else if (a == "--bot") {
-            out.bot = true;
         } else if (a == "--help" || a == "-h") {
             out.help = true;
         } else if (a == "--frames") {
@@ -87,21 +134,29 @@ bool ParseArgs(const std::vector<std::string>& argv, AppArgs& out, std::string& 
                 !ParseNumber(v.substr(x + 1), out.height) || out.width < 64 || out.height < 64)
                 return error = "--size takes WIDTHxHEIGHT, each at least 64", false;
         } else {
-            error = "unknown argument '" + a + "'";
-            return false;
+            const auto own = std::find_if(app.options.begin(), app.options.end(),
+                                          [&](const AppOption& o) { return o.name == a; });
+            if (own == app.options.end()) return error = "unknown option '" + a + "'", false;
+            if (!own->valueName.empty() && !value(v)) return false;
+            std::string why;
+            if (!own->take(v, why)) return error = a + ": " + why, false;
         }
     }
     return true;
 }
 
-std::string ResolveDataDir(const std::string& explicitDir, std::string& error) {
+std::string ResolveDataDir(const std::string& explicitDir, const std::string& appFolder,
+                           std::string& error) {
     fs::path dir;
     if (!explicitDir.empty()) {
         dir = explicitDir;
+    } else if (appFolder.empty()) {
+        error = "no data folder given";
+        return {};
     } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        dir = fs::path(xdg) / "zorelle";
+        dir = fs::path(xdg) / appFolder;
     } else if (const char* home = std::getenv("HOME"); home && *home) {
-        dir = fs::path(home) / ".local" / "share" / "zorelle";
+        dir = fs::path(home) / ".local" / "share" / appFolder;
     } else {
         error = "no data folder: neither --data-dir, XDG_DATA_HOME nor HOME is set";
         return {};
@@ -194,16 +249,16 @@ bool TakeScreenshot(const AppArgs& args) {
 }
 }  // namespace
 
-int RunApp(const AppArgs& argsIn, const AppHooks& hooks) {
+int RunApp(const AppConfig& app, const AppArgs& argsIn, const AppHooks& hooks) {
     AppArgs args = argsIn;
     std::string error;
-    const std::string dataDir = ResolveDataDir(args.dataDir, error);
+    const std::string dataDir = ResolveDataDir(args.dataDir, app.dataFolder, error);
     if (dataDir.empty()) {
         Log::Error("{}", error);
         return 1;
     }
     args.dataDir = dataDir;
-    if (!Log::OpenFile((fs::path(dataDir) / "zorelle.log").string()))
+    if (!app.logFile.empty() && !Log::OpenFile((fs::path(dataDir) / app.logFile).string()))
         Log::Warning("The log file in '{}' cannot be written; logging to standard error only",
                      dataDir);
 
@@ -214,6 +269,11 @@ int RunApp(const AppArgs& argsIn, const AppHooks& hooks) {
         return 1;
     }
     if (args.headless && args.frames < 0) args.frames = 600;
+    // Headless frames step a fixed time, faster or slower than the clock, so no
+    // one is to hear them: the sound is mixed on SDL's silent device (sounds
+    // still play and end on time) rather than a sound card that may not be
+    // there. SDL_AUDIODRIVER set by the caller still chooses.
+    if (args.headless) ::setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     RuntimeDef def;
     def.headless = args.headless;
@@ -229,6 +289,7 @@ int RunApp(const AppArgs& argsIn, const AppHooks& hooks) {
         GpuFailure failure = GpuFailure::None;
         if (!args.headless) {
             WindowDef wd;
+            wd.title = app.windowTitle;
             wd.width = args.width;
             wd.height = args.height;
             window = Window::Create(wd, error, &failure);

@@ -1,14 +1,36 @@
 #pragma once
 // The app loop: parses the command line, prepares the data folder and the log,
-// runs frames headless (fixed frame time, deterministic) or in a window (real
+// runs frames headless (fixed frame time, deterministic; sound goes to SDL's
+// silent device unless SDL_AUDIODRIVER says otherwise) or in a window (real
 // time, paced to the target frame rate), and feeds scripted input.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// A command-line option of the app's own, taken beside the engine's.
+struct AppOption {
+    std::string name;       // as typed, "--name"; must not be one of the engine's options
+    std::string valueName;  // the value's name in the usage text ("N"); empty: a flag
+    std::string help;       // one line for the usage text
+    // Takes the option's value (empty for a flag) when it appears on the
+    // command line; false with `error` set rejects it. Required.
+    std::function<bool(const std::string& value, std::string& error)> take;
+};
+
+// Who the app is and what it adds to the command line. The app's entry point
+// fills it in; the engine names no app of its own.
+struct AppConfig {
+    std::string name;         // the program's name in the usage text ("mygame")
+    std::string dataFolder;   // the data folder's name in the user's data folder (ResolveDataDir)
+    std::string logFile;      // the log file's name in the data folder; empty: no log file
+    std::string windowTitle;  // the window's title
+    std::vector<AppOption> options;  // the app's own options, in usage order; may be empty
+};
 
 struct AppArgs {
     bool headless = false;
@@ -20,18 +42,23 @@ struct AppArgs {
     std::string scene;       // --scene NAME, may be empty
     std::string inputFile;   // --input FILE, may be empty
     std::string screenshot;  // --screenshot FILE, may be empty
-    bool bot = false;        // --bot: the game plays itself
     int width = 1280, height = 720;
     bool help = false;
 };
 
-// Parses the command line; returns false with `error` set on a bad argument.
-bool ParseArgs(const std::vector<std::string>& argv, AppArgs& out, std::string& error);
-std::string UsageText(const std::string& program);
+// Parses the command line (argv[0] is the program) into `out`, handing the
+// app's own options to their `take`; returns false with `error` set on an
+// unknown option, a missing or bad value, or an option the app rejects.
+bool ParseArgs(const AppConfig& app, const std::vector<std::string>& argv, AppArgs& out,
+               std::string& error);
+// The usage line and one line per option, the engine's and then the app's.
+std::string UsageText(const AppConfig& app);
 
-// The data folder: `explicitDir` when given, else $XDG_DATA_HOME/zorelle, else
-// ~/.local/share/zorelle. Creates it; empty with `error` set when it cannot.
-std::string ResolveDataDir(const std::string& explicitDir, std::string& error);
+// The data folder: `explicitDir` when given, else $XDG_DATA_HOME/`appFolder`,
+// else ~/.local/share/`appFolder` (an empty `appFolder` allows only
+// `explicitDir`). Creates it; empty with `error` set when it cannot.
+std::string ResolveDataDir(const std::string& explicitDir, const std::string& appFolder,
+                           std::string& error);
 
 // One scripted input event, applied before the frame of its number (1-based).
 struct ScriptedInput {
@@ -53,8 +80,10 @@ struct AppHooks {
     std::function<void()> finish;
 };
 
-// Runs the app; returns the process exit code (0 when the run completed,
-// 1 when the game could not start, 2 when the graphics driver is too old).
-int RunApp(const AppArgs& args, const AppHooks& hooks);
+// Runs the app: resolves its data folder, writes its log file there, opens its
+// window (or runs headless) and steps the frames. Returns the process exit code
+// (0 when the run completed, 1 when the game could not start, 2 when the
+// graphics driver is too old).
+int RunApp(const AppConfig& app, const AppArgs& args, const AppHooks& hooks);
 
 }  // namespace engine

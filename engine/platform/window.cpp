@@ -119,11 +119,18 @@ std::unique_ptr<Window> Window::Create(const WindowDef& def, std::string& error,
     impl->attached = true;
     impl->fullscreen = def.fullscreen;
     std::unique_ptr<Window> w(new Window(std::move(impl)));
-    w->SetVsync(def.vsync);
+    // A display without a retrace to wait for (a virtual frame buffer, some
+    // remote or virtual machines) is no fault: the app loop paces the frames.
+    const bool vsyncRefused = def.vsync && !w->SetVsync(true);
+    if (!def.vsync) w->SetVsync(false);
+    const std::string vsyncNote =
+        vsyncRefused ? fmt::format(" (the display offers none: {}; frames are paced instead)",
+                                   SDL_GetError())
+                     : "";
     w->impl_->SyncSize();
     const Vec2 d = w->drawableSize();
-    Log::Info("Window {}x{} pt, drawable {}x{} px, vsync {}", def.width, def.height,
-              static_cast<int>(d.x), static_cast<int>(d.y), w->vsync() ? "on" : "off");
+    Log::Info("Window {}x{} pt, drawable {}x{} px, vsync {}{}", def.width, def.height,
+              static_cast<int>(d.x), static_cast<int>(d.y), w->vsync() ? "on" : "off", vsyncNote);
     return w;
 }
 
@@ -227,7 +234,6 @@ bool Window::vsync() const {
 bool Window::SetVsync(bool on) {
     const bool ok = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
     impl_->vsync = on && ok;
-    if (on && !ok) Log::Warning("Vsync is not available: {}", SDL_GetError());
     return ok;
 }
 

@@ -20,7 +20,7 @@
 namespace engine {
 
 struct WindowDef {
-    std::string title = "Zorelle";
+    std::string title;  // may be empty
     // Size in screen points (the drawable may have more pixels on high-DPI
     // screens). [Units: pt] [Limit: > 0]
     int width = 1280;
@@ -72,7 +72,8 @@ class Window {
     void SetFullscreen(bool on);
     void ToggleFullscreen();
     bool vsync() const;
-    // False when the driver refuses (the setting then stays off).
+    // False when the driver or display refuses (vsync then stays off and the app
+    // loop paces the frames); a value, not logged. SDL_GetError() says why.
     bool SetVsync(bool on);
     void SetTitle(const std::string& title);
 

@@ -97,8 +97,8 @@
 namespace engine {
 namespace serial {
 
-// Adds the content folder as a scene source (SceneManager::LoadScene("Level_1")
-// reads <root>/scenes/Level_1.json) and loads <root>/layers.json when it exists.
+// Adds the content folder as a scene source (SceneManager::LoadScene("Forest")
+// reads <root>/scenes/Forest.json) and loads <root>/layers.json when it exists.
 // Call it once at start-up, and again after SceneManager::ClearSources().
 void InstallContentScenes();
 

@@ -1,11 +1,7 @@
 #include "game/analytics/analytics_services.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -31,11 +27,9 @@ std::string UtcNow() {
     return fmt::format("{}.{:03}Z", buf, ms);
 }
 
+// The journal makes the analytics folder with the first line it writes.
 std::string OutboxPath(const std::string& dataDir, const char* file) {
-    std::filesystem::path dir = std::filesystem::path(dataDir) / "analytics";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return (dir / file).string();
+    return (std::filesystem::path(dataDir) / "analytics" / file).string();
 }
 }  // namespace
 
@@ -62,49 +56,19 @@ std::string AnalyticsLine(const std::string& event, const AnalyticsParams& param
     return j.dump();
 }
 
-bool AppendLinesSynced(const std::string& path, const std::vector<std::string>& lines) {
-    if (lines.empty()) return true;
-    std::string text;
-    for (const auto& l : lines) text += l + "\n";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        engine::Log::Error("Analytics outbox '{}' cannot be opened: {}", path,
-                           std::strerror(errno));
-        return false;
-    }
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (!ok)
-        engine::Log::Error("Analytics outbox '{}' cannot be written: {}", path,
-                           std::strerror(errno));
-    ::close(fd);
-    return ok;
-}
-
 FileEventReportService::FileEventReportService(std::string dataDir)
-    : path_(OutboxPath(dataDir, "report.jsonl")) {}
+    : outbox_(OutboxPath(dataDir, "report.jsonl")) {}
 
 void FileEventReportService::ReportEvent(const std::string& name, const AnalyticsParams& params) {
     buffer_.push_back(AnalyticsLine(name, params, nullptr));
 }
 
 void FileEventReportService::SendBufferedEvents() {
-    // Events that could not be written stay buffered for the next send.
-    if (AppendLinesSynced(path_, buffer_)) buffer_.clear();
+    if (outbox_.Append(buffer_)) buffer_.clear();
 }
 
 FileAppEventService::FileAppEventService(std::string dataDir)
-    : path_(OutboxPath(dataDir, "app.jsonl")) {}
+    : outbox_(OutboxPath(dataDir, "app.jsonl")) {}
 
 FileAppEventService::~FileAppEventService() {
     *alive_ = false;
@@ -125,7 +89,7 @@ void FileAppEventService::Init(std::function<void()> done) {
         if (!*alive) co_return;
         self->initialized_ = true;
         self->initializing_ = false;
-        AppendLinesSynced(self->path_, self->pending_);
+        self->outbox_.Append(self->pending_);
         self->pending_.clear();
         if (done) done();
     };
@@ -133,20 +97,20 @@ void FileAppEventService::Init(std::function<void()> done) {
 }
 
 void FileAppEventService::ActivateApp() {
-    const std::vector<std::string> line{AnalyticsLine("app_activated", {}, nullptr)};
+    std::string line = AnalyticsLine("app_activated", {}, nullptr);
     if (initialized_)
-        AppendLinesSynced(path_, line);
+        outbox_.Append(line);
     else
-        pending_.push_back(line.front());
+        pending_.push_back(std::move(line));
 }
 
 void FileAppEventService::LogAppEvent(const std::string& name, float valueToSum,
                                       const AnalyticsParams& params) {
-    const std::string line = AnalyticsLine(name, params, &valueToSum);
+    std::string line = AnalyticsLine(name, params, &valueToSum);
     if (initialized_)
-        AppendLinesSynced(path_, {line});
+        outbox_.Append(line);
     else
-        pending_.push_back(line);
+        pending_.push_back(std::move(line));
 }
 
 }  // namespace game

@@ -2,7 +2,8 @@
 // The two analytics services the game reports to, as interfaces, and their
 // embedded back ends: JSON-lines outboxes in the data folder
 // (analytics/report.jsonl and analytics/app.jsonl), one object per line with a
-// UTC time stamp, on disk (flushed and synced) when a send returns.
+// UTC time stamp, appended through engine::AppendJournal, so on disk (written
+// and synced) when a send returns. A failed write is logged by the journal.
 
 #include <functional>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "engine/store/append_journal.h"
 
 namespace game {
 
@@ -54,11 +57,12 @@ class FileEventReportService final : public EventReportService {
   public:
     explicit FileEventReportService(std::string dataDir);
     void ReportEvent(const std::string& name, const AnalyticsParams& params) override;
+    // Events that cannot be written stay buffered for the next send.
     void SendBufferedEvents() override;
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return outbox_.path(); }
 
   private:
-    std::string path_;
+    engine::AppendJournal outbox_;
     std::vector<std::string> buffer_;
 };
 
@@ -72,17 +76,14 @@ class FileAppEventService final : public AppEventService {
     // Before initialisation has completed, events wait and are written once it has.
     void LogAppEvent(const std::string& name, float valueToSum,
                      const AnalyticsParams& params) override;
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return outbox_.path(); }
 
   private:
-    std::string path_;
+    engine::AppendJournal outbox_;
     bool initialized_ = false;
     bool initializing_ = false;
     std::vector<std::string> pending_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// Appends lines to a file and syncs it to the disk; false (logged) on failure.
-bool AppendLinesSynced(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace game

@@ -120,8 +120,10 @@ void MainScript::Start() {
     SceneLoader::GameStart();
     Invoke([this] { StartAnalytic(); }, 1.0f);
     // The load and the delayed start event are under way before the API level is
-    // read, so a failed read (no Android runtime) leaves only the quality as configured.
-    if (getSDKInt() <= 27) engine::QualitySettings::SetQualityLevel(0, true);
+    // read, so a failed read leaves only the quality as configured. Off Android
+    // there is no old phone to spare.
+    if (engine::AndroidBridge::Current().IsAndroidDevice() && getSDKInt() <= 27)
+        engine::QualitySettings::SetQualityLevel(0, true);
 }
 
 int MainScript::getSDKInt() {

@@ -15,8 +15,7 @@ SessionResult RunSession(const SessionSettings& settings) {
     args.dt = settings.dt;
     args.seed = settings.seed;
     args.scene = settings.scene;
-    args.bot = true;
-    args.dataDir = engine::ResolveDataDir(settings.dataDir, result.error);
+    args.dataDir = engine::ResolveDataDir(settings.dataDir, "", result.error);
     if (args.dataDir.empty()) return result;
 
     BotSettings botSettings = settings.bot;

@@ -56,29 +56,29 @@ double HeapInUseMb() {
     return static_cast<double>(info.uordblks + info.hblkhd) / kMiB;
 }
 
-// Sorts the lines of a log capture into the result's known and unexpected
-// errors and its warnings.
+// Sorts the warnings and errors of a log capture into the allowed ones and the
+// rest.
 class LogTally {
   public:
+    explicit LogTally(const std::vector<AllowedLogLine>& allowed) : allowedLog_(allowed) {}
     void Take(engine::LogCapture& capture) {
         for (const engine::LogEntry& e : capture.Entries()) {
-            if (e.level == engine::LogLevel::Warning) {
+            if (e.level == engine::LogLevel::Info) continue;
+            const auto allowed = std::find_if(
+                allowedLog_.begin(), allowedLog_.end(),
+                [&](const AllowedLogLine& a) { return e.text.find(a.text) != std::string::npos; });
+            if (allowed != allowedLog_.end())
+                ++allowed_[allowed->text];
+            else if (e.level == engine::LogLevel::Warning)
                 ++warnings_[e.text];
-            } else if (e.level == engine::LogLevel::Error) {
-                const KnownError* known = nullptr;
-                for (const KnownError& k : KnownErrors())
-                    if (e.text.find(k.text) != std::string::npos) known = &k;
-                if (known)
-                    ++known_[known->text];
-                else
-                    ++unexpected_[e.text];
-            }
+            else
+                ++errors_[e.text];
         }
         capture.Clear();
     }
     void Into(SoakResult& r) const {
-        r.knownErrors = Lines(known_);
-        r.unexpectedErrors = Lines(unexpected_);
+        r.allowed = Lines(allowed_);
+        r.errors = Lines(errors_);
         r.warnings = Lines(warnings_);
     }
 
@@ -90,7 +90,8 @@ class LogTally {
                          [](const LogLine& a, const LogLine& b) { return a.count > b.count; });
         return out;
     }
-    std::map<std::string, int> known_, unexpected_, warnings_;
+    const std::vector<AllowedLogLine>& allowedLog_;
+    std::map<std::string, int> allowed_, errors_, warnings_;
 };
 
 Record ReadRecord(const fs::path& dataDir) {
@@ -127,15 +128,6 @@ void CheckSequence(const RunReport& report, int levelsCount, std::vector<std::st
 
 }  // namespace
 
-const std::vector<KnownError>& KnownErrors() {
-    static const std::vector<KnownError> known = {
-        {"Exception in MainScript.Start on 'MainScript': no Android runtime",
-         "the shell reads the phone's system version to lower the graphics quality on old "
-         "phones; off a phone the read raises, once at start-up, and the quality stays as set"},
-    };
-    return known;
-}
-
 Record ExpectedRecord(const RunReport& report, int levelsCount) {
     Record r;
     for (const AttemptReport& a : report.attempts) {
@@ -162,7 +154,7 @@ SoakResult RunSoak(const SoakSettings& settings) {
     std::error_code ec;
     fs::remove_all(dir, ec);
 
-    LogTally tally;
+    LogTally tally(settings.allowedLog);
     auto capture = std::make_unique<engine::LogCapture>();
     int levelsCount = 5;
     int seen = 0;
@@ -232,8 +224,10 @@ SoakResult RunSoak(const SoakSettings& settings) {
     }
     CheckSequence(rep, levelsCount, fail);
 
-    for (const LogLine& e : result.unexpectedErrors)
+    for (const LogLine& e : result.errors)
         fail.push_back(fmt::format("error in the log ({}x): {}", e.count, e.text));
+    for (const LogLine& w : result.warnings)
+        fail.push_back(fmt::format("warning in the log ({}x): {}", w.count, w.text));
 
     result.expected = ExpectedRecord(rep, levelsCount);
     result.saved = ReadRecord(dir);
@@ -305,12 +299,12 @@ std::string Summary(const SoakResult& r, const SoakSettings& settings) {
         out += fmt::format("{}\n", title);
         for (const LogLine& l : lines) {
             out += fmt::format("  {:>5}x  {}\n", l.count, l.text);
-            for (const KnownError& k : KnownErrors())
-                if (l.text == k.text) out += fmt::format("          (expected: {})\n", k.why);
+            for (const AllowedLogLine& a : settings.allowedLog)
+                if (l.text == a.text) out += fmt::format("          (allowed: {})\n", a.why);
         }
     };
-    list("known errors", r.knownErrors);
-    list("other errors", r.unexpectedErrors);
+    list("allowed lines", r.allowed);
+    list("errors", r.errors);
     list("warnings", r.warnings);
     if (r.Passed()) {
         out += "PASSED\n";

@@ -5,7 +5,8 @@
 //   - the game started and every attempt ended (a win, a loss, or a time-out
 //     after which the level is loaded again, as a restart of the game would; no
 //     level that never came);
-//   - the log holds no error beyond the known ones (KnownErrors);
+//   - the log holds no warning and no error at all, beyond the lines the caller
+//     provokes on purpose and allows (SoakSettings::allowedLog);
 //   - the saved record read back from the data folder's store agrees with the
 //     attempts' reports (ExpectedRecord);
 //   - each attempt played the level the shell was due to load;
@@ -21,6 +22,11 @@
 #include "tools/playbot/bot_report.h"
 
 namespace soak {
+
+struct AllowedLogLine {
+    std::string text;  // a part of the line's text
+    std::string why;   // what provokes it, for the summary
+};
 
 struct SoakSettings {
     int levels = 200;            // [Limit: >= 1] attempts played in a row
@@ -39,6 +45,10 @@ struct SoakSettings {
     double peakLimitMb = 250;         // [Units: MiB] peak resident memory allowed
     // Called once per ended attempt, with its report (progress lines). May be empty.
     std::function<void(const playbot::AttemptReport&)> onAttempt;
+    // Warnings or errors the caller provokes on purpose: a logged line containing
+    // an entry's `text` is counted under it instead of failing the run. Empty
+    // (the default): any warning or error fails it.
+    std::vector<AllowedLogLine> allowedLog;
 };
 
 // The four counters of the saved record the run is checked against.
@@ -57,14 +67,6 @@ struct Record {
 // counts an attempt; a time-out changes nothing. Every win pays the coins
 // collected in its level.
 Record ExpectedRecord(const playbot::RunReport& report, int levelsCount);
-
-// The errors the game logs in a healthy run, each with why it is expected: a
-// logged error containing `text` is counted under it instead of failing the run.
-struct KnownError {
-    const char* text;
-    const char* why;
-};
-const std::vector<KnownError>& KnownErrors();
 
 struct LogLine {
     std::string text;
@@ -86,10 +88,10 @@ struct SoakResult {
     // [Units: MiB] heap bytes allocated and not freed at the same moments (glibc's
     // count): flat while resident memory grows means a heap that fragments, not a leak.
     std::vector<double> heapByAttempt;
-    std::vector<LogLine> knownErrors;       // errors seen that are known, by KnownError text
-    std::vector<LogLine> unexpectedErrors;  // any other error text, with its count
-    std::vector<LogLine> warnings;          // every warning text, with its count
-    std::vector<std::string> failures;      // each failed check in a sentence; empty: passed
+    std::vector<LogLine> allowed;       // allowed warnings and errors seen, by AllowedLogLine text
+    std::vector<LogLine> errors;        // every other error text, with its count
+    std::vector<LogLine> warnings;      // every other warning text, with its count
+    std::vector<std::string> failures;  // each failed check in a sentence; empty: passed
     bool Passed() const { return started && failures.empty(); }
 };
 

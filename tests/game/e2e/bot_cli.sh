@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # bot_cli.sh ZORELLE SCENE SEED: the game plays SCENE with --bot on a fresh data
-# folder; passes when it exits 0 and prints one JSON line reporting a win.
+# folder; passes when it exits 0, prints one JSON line reporting a win and logs
+# no warning and no error.
 set -u
 game=$1
 scene=$2
@@ -17,6 +18,10 @@ if [ $code -ne 0 ]; then
 fi
 if [ "$(wc -l <"$dir/out.txt")" -ne 1 ]; then
   echo "bot_cli: the report is not one line"
+  exit 1
+fi
+if grep -E '^\[(warning|error)\]' "$dir/err.txt"; then
+  echo "bot_cli: the run logged a warning or an error"
   exit 1
 fi
 if ! grep -q '"result":"win"' "$dir/out.txt"; then

@@ -23,6 +23,7 @@
 #include "game/shell/main_ui.h"
 #include "game/ui/win_ui.h"
 #include "game/world/game_script.h"
+#include "tests/harness/clean_log.h"
 #include "tools/playbot/bot_session.h"
 
 namespace {
@@ -59,8 +60,10 @@ TEST(PlayableLevel1, InputAloneWinsItAndTheNextLevelStartsWithTheCoinsSavedAndTh
             coinsKey = game::SLS::Data().Coins.key();
             savedLevelAfter = game::SLS::Data().Level.Value();
         };
+        engine::LogCapture log;
         r = playbot::RunSession(s);
         ASSERT_TRUE(r.started) << r.error;
+        EXPECT_EQ(testing_support::WarningsAndErrors(log), "") << "seed " << seed;
         ASSERT_EQ(r.report.attempts.size(), 1u);
         const playbot::AttemptReport& a = r.report.attempts.front();
         if (a.result == playbot::AttemptResult::Win) break;

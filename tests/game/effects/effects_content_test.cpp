@@ -9,23 +9,23 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
-#include "engine/particles/particle_presets.h"
 #include "engine/particles/particle_system.h"
 #include "engine/serial/content.h"
 #include "engine/serial/scene_file.h"
 #include "engine/serial/template_library.h"
+#include "game/effects/effect_presets.h"
 #include "game/effects/effects_manager.h"
 #include "game/effects/effects_types.h"
 #include "game/save/sdata.h"
 #include "game/shell/scene_loader.h"
 
-TEST(EffectTemplates, TheCommittedEffectsAreTheEnginesPresets) {
+TEST(EffectTemplates, TheCommittedEffectsAreTheGamesPresets) {
     struct Case {
         const char* name;
-        engine::ParticlePreset preset;
+        game::EffectPreset preset;
     };
-    for (const Case c : {Case{"EffectHit", engine::ParticlePreset::DoorHit},
-                         Case{"EffectFin", engine::ParticlePreset::WinBurst}}) {
+    for (const Case c : {Case{"EffectHit", game::EffectPreset::DoorHit},
+                         Case{"EffectFin", game::EffectPreset::WinBurst}}) {
         engine::Runtime rt;
         engine::Content::SetRoot(ZR_CONTENT_DIR);
         game::RegisterEffectsTypes();
@@ -35,7 +35,7 @@ TEST(EffectTemplates, TheCommittedEffectsAreTheEnginesPresets) {
         ASSERT_NE(tpl->GetComponent<engine::ParticleSystem>(), nullptr) << c.name;
 
         engine::GameObject preset(c.name);
-        engine::ApplyParticlePreset(c.preset, preset);
+        game::ApplyEffectPreset(c.preset, preset);
         std::string committed, made;
         ASSERT_TRUE(engine::serial::SaveTemplateText(*tpl, committed));
         ASSERT_TRUE(engine::serial::SaveTemplateText(preset, made));

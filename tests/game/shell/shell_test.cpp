@@ -43,6 +43,17 @@ class FixedSdk final : public engine::AndroidBridge {
     int level_;
 };
 
+// An Android runtime whose API level cannot be read.
+class BrokenSdk final : public engine::AndroidBridge {
+  public:
+    void* FindClass(const std::string&) override { return this; }
+    void ReleaseClass(void*) override { ++released; }
+    int GetStaticInt(void*, const std::string& field) override {
+        throw engine::AndroidError(field + " cannot be read");
+    }
+    int released = 0;
+};
+
 // The shell scene built in code, with five tiny levels and a hub to switch between.
 struct ShellTest : ::testing::Test {
     using RecordedEvent = testing_support::RecordedEvent;
@@ -211,10 +222,22 @@ TEST_F(ShellTest, OldAndroidVersionsGetTheLowestQuality) {
     }
 }
 
-TEST_F(ShellTest, DesktopHasNoAndroidRuntimeTheErrorIsLoggedAndTheLevelStillLoads) {
+TEST_F(ShellTest, DesktopStartsCleanlyWithTheConfiguredQuality) {
     Launch(2);
-    EXPECT_EQ(log->Count(LogLevel::Error, "no Android runtime"), 1);
+    EXPECT_EQ(log->Count(LogLevel::Warning) + log->Count(LogLevel::Error), 0);
+    EXPECT_EQ(engine::QualitySettings::GetQualityLevel(), 2);
+    EXPECT_EQ(LoadedLevel(), "Level_1");
+    Step(60);
+    EXPECT_EQ(analytics.Named("level_start").size(), 1u);
+}
+
+TEST_F(ShellTest, AFailedApiLevelReadOnAndroidIsLoggedAndTheLevelStillLoads) {
+    BrokenSdk sdk;
+    engine::AndroidBridge::Install(&sdk);
+    Launch(2);
+    EXPECT_EQ(log->Count(LogLevel::Error, "SDK_INT cannot be read"), 1);
     EXPECT_TRUE(log->Contains("MainScript.Start on 'Main'"));
+    EXPECT_EQ(sdk.released, 1) << "the class handle is released before the error goes on";
     EXPECT_EQ(engine::QualitySettings::GetQualityLevel(), 2);
     EXPECT_EQ(LoadedLevel(), "Level_1");
     Step(60);

@@ -1,5 +1,6 @@
 // The bot wins every level of the loop: at least once in five seeded
-// attempts, each within five minutes of game time, booted as the app boots.
+// attempts, each within five minutes of game time, booted as the app boots,
+// and no attempt logs a warning or an error.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/core/log.h"
+#include "tests/harness/clean_log.h"
 #include "tools/playbot/bot_session.h"
 
 namespace {
@@ -37,9 +39,11 @@ TEST_P(BotWinsLevel, AtLeastOnceInFiveSeededAttempts) {
         s.bot.attempts = 1;
         s.bot.attemptSeconds = kAttemptSeconds;
         s.bot.finishLastEndScreen = false;
+        engine::LogCapture log;
         const playbot::SessionResult r = playbot::RunSession(s);
         fs::remove_all(dir);
         ASSERT_TRUE(r.started) << level << ": " << r.error;
+        EXPECT_EQ(testing_support::WarningsAndErrors(log), "") << level << " seed " << seed;
         ASSERT_EQ(r.report.attempts.size(), 1u) << level << " seed " << seed;
         const playbot::AttemptReport& a = r.report.attempts.front();
         EXPECT_EQ(a.level, level);

@@ -100,4 +100,37 @@ TEST(SoakRun, ALevelPastItsTimeIsLoadedAgainAndLeavesTheRecordAlone) {
     EXPECT_EQ(r.saved, (soak::Record{1, 1, 1, 0}));
 }
 
+TEST(SoakRun, AnyWarningFailsTheRunUnlessTheCallerProvokedAndAllowedIt) {
+    struct Case {
+        const char* what;
+        bool allow;
+    };
+    for (const Case c : {Case{"not allowed", false}, Case{"allowed", true}}) {
+        engine::Log::SetStderr(false);
+        soak::SoakSettings s;
+        s.levels = 1;
+        s.hubEvery = 0;
+        s.attemptSeconds = 2;
+        s.checkMemory = false;
+        s.onAttempt = [](const AttemptReport&) { engine::Log::Warning("Provoked by the test"); };
+        if (c.allow) s.allowedLog.push_back({"Provoked by", "the test logs it at every attempt"});
+        const soak::SoakResult r = soak::RunSoak(s);
+        engine::Log::SetStderr(true);
+        ASSERT_TRUE(r.started) << r.error;
+        EXPECT_EQ(r.Passed(), c.allow) << c.what << "\n" << soak::Summary(r, s);
+        if (c.allow) {
+            ASSERT_EQ(r.allowed.size(), 1u) << c.what;
+            EXPECT_EQ(r.allowed[0].count, 1);
+            EXPECT_TRUE(r.warnings.empty());
+        } else {
+            ASSERT_EQ(r.warnings.size(), 1u) << c.what;
+            EXPECT_EQ(r.warnings[0].text, "Provoked by the test");
+            ASSERT_EQ(r.failures.size(), 1u);
+            EXPECT_NE(r.failures[0].find("warning in the log (1x): Provoked by the test"),
+                      std::string::npos)
+                << r.failures[0];
+        }
+    }
+}
+
 }  // namespace

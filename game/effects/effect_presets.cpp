@@ -1,27 +1,35 @@
-#include "engine/particles/particle_presets.h"
+#include "game/effects/effect_presets.h"
 
 #include "engine/particles/particle_system.h"
 #include "engine/particles/particle_system_renderer.h"
 
-namespace engine {
+namespace game {
 
-const char* ToString(ParticlePreset p) {
+using engine::Color;
+using engine::EmitShape;
+using engine::GameObject;
+using engine::LifeGradient;
+using engine::SimulationSpace;
+// game::ParticleSettings is the effect watcher; these are the engine's emitter settings.
+using Emitter = engine::ParticleSettings;
+
+const char* ToString(EffectPreset p) {
     switch (p) {
-        case ParticlePreset::RunDust:
+        case EffectPreset::RunDust:
             return "RunDust";
-        case ParticlePreset::MonsterDust:
+        case EffectPreset::MonsterDust:
             return "MonsterDust";
-        case ParticlePreset::DoorHit:
+        case EffectPreset::DoorHit:
             return "DoorHit";
-        case ParticlePreset::WinBurst:
+        case EffectPreset::WinBurst:
             return "WinBurst";
     }
     return "?";
 }
 
-bool ParticlePresetFromName(std::string_view name, ParticlePreset& out) {
-    for (ParticlePreset p : {ParticlePreset::RunDust, ParticlePreset::MonsterDust,
-                             ParticlePreset::DoorHit, ParticlePreset::WinBurst})
+bool EffectPresetFromName(std::string_view name, EffectPreset& out) {
+    for (EffectPreset p : {EffectPreset::RunDust, EffectPreset::MonsterDust, EffectPreset::DoorHit,
+                           EffectPreset::WinBurst})
         if (name == ToString(p)) {
             out = p;
             return true;
@@ -31,15 +39,15 @@ bool ParticlePresetFromName(std::string_view name, ParticlePreset& out) {
 
 namespace {
 
-void Add(GameObject& o, const ParticleSettings& s) {
-    auto* ps = o.AddComponent<ParticleSystem>();
+void Add(GameObject& o, const Emitter& s) {
+    auto* ps = o.AddComponent<engine::ParticleSystem>();
     // Added to a live object the system may already have started with the
     // defaults; start over with the preset.
     ps->Stop(false);
     ps->Clear(false);
     ps->settings() = s;
     if (s.playOnAwake && o.activeInHierarchy()) ps->Play(false);
-    o.AddComponent<ParticleSystemRenderer>();
+    o.AddComponent<engine::ParticleSystemRenderer>();
 }
 
 // Fades in fast, out slowly: puffs that do not pop.
@@ -47,8 +55,8 @@ LifeGradient Puff() {
     return {{{0, {1, 1, 1, 0}}, {0.12f, {1, 1, 1, 1}}, {1, {1, 1, 1, 0}}}};
 }
 
-ParticleSettings Dust(float size, float radius, Color a, Color b) {
-    ParticleSettings s;
+Emitter Dust(float size, float radius, Color a, Color b) {
+    Emitter s;
     s.duration = 1;
     s.looping = true;
     s.simulationSpace = SimulationSpace::World;
@@ -73,7 +81,7 @@ ParticleSettings Dust(float size, float radius, Color a, Color b) {
 }
 
 void DoorHit(GameObject& o) {
-    ParticleSettings cloud;
+    Emitter cloud;
     cloud.duration = 0.5f;
     cloud.looping = false;
     cloud.simulationSpace = SimulationSpace::World;
@@ -93,7 +101,7 @@ void DoorHit(GameObject& o) {
     cloud.colorOverLifetime = Puff();
     Add(o, cloud);
 
-    ParticleSettings chips;
+    Emitter chips;
     chips.duration = 0.5f;
     chips.looping = false;
     chips.simulationSpace = SimulationSpace::World;
@@ -115,7 +123,7 @@ void DoorHit(GameObject& o) {
 }
 
 void WinBurst(GameObject& o) {
-    ParticleSettings flash;
+    Emitter flash;
     flash.duration = 1;
     flash.looping = false;
     flash.rateOverTime = 0;
@@ -138,7 +146,7 @@ void WinBurst(GameObject& o) {
                                  {{0.4f, 0.9f, 0.3f, 1}, {0.2f, 0.75f, 0.2f, 1}}};
     const char* names[4] = {"ConfettiGold", "ConfettiPink", "ConfettiCyan", "ConfettiGreen"};
     for (int i = 0; i < 4; ++i) {
-        ParticleSettings c;
+        Emitter c;
         c.duration = 1;
         c.looping = false;
         c.simulationSpace = SimulationSpace::World;
@@ -163,27 +171,26 @@ void WinBurst(GameObject& o) {
 
 }  // namespace
 
-void ApplyParticlePreset(ParticlePreset preset, GameObject& object) {
+void ApplyEffectPreset(EffectPreset preset, GameObject& object) {
     switch (preset) {
-        case ParticlePreset::RunDust:
+        case EffectPreset::RunDust:
             Add(object,
                 Dust(0.5f, 0.15f, {0.72f, 0.66f, 0.58f, 0.75f}, {0.62f, 0.57f, 0.5f, 0.7f}));
             return;
-        case ParticlePreset::MonsterDust: {
-            ParticleSettings s =
-                Dust(0.8f, 0.35f, {0.55f, 0.5f, 0.45f, 0.65f}, {0.45f, 0.4f, 0.36f, 0.6f});
+        case EffectPreset::MonsterDust: {
+            Emitter s = Dust(0.8f, 0.35f, {0.55f, 0.5f, 0.45f, 0.65f}, {0.45f, 0.4f, 0.36f, 0.6f});
             s.rateOverDistance = 2.5f;
             s.startLifetime = {0.7f, 1.2f};
             Add(object, s);
             return;
         }
-        case ParticlePreset::DoorHit:
+        case EffectPreset::DoorHit:
             DoorHit(object);
             return;
-        case ParticlePreset::WinBurst:
+        case EffectPreset::WinBurst:
             WinBurst(object);
             return;
     }
 }
 
-}  // namespace engine
+}  // namespace game

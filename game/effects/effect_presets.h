@@ -1,7 +1,8 @@
 #pragma once
-// The game's stock effects, made in code so templates can be saved from them
-// and tests can build them: each turns an object into the effect by adding its
-// ParticleSystem and ParticleSystemRenderer, and child objects for its parts.
+// The game's stock effects, made in code so that the effect templates under
+// content/templates/ can be saved from them and tests can build them: each
+// turns an object into the effect by adding its engine::ParticleSystem and
+// engine::ParticleSystemRenderer, and child objects for its parts.
 //
 //   RunDust      puffs behind a running figure: emitted per metre moved, in world
 //                space, so standing still makes none; loops until stopped
@@ -15,15 +16,15 @@
 
 #include "engine/core/game_object.h"
 
-namespace engine {
+namespace game {
 
-enum class ParticlePreset { RunDust, MonsterDust, DoorHit, WinBurst };
-const char* ToString(ParticlePreset p);
+enum class EffectPreset { RunDust, MonsterDust, DoorHit, WinBurst };
+const char* ToString(EffectPreset p);
 // The preset of a name ("RunDust" ...); false when unknown.
-bool ParticlePresetFromName(std::string_view name, ParticlePreset& out);
+bool EffectPresetFromName(std::string_view name, EffectPreset& out);
 
 // Adds the preset's systems to `object` (which should have none yet). The
 // systems play as soon as the object is enabled in a loaded scene.
-void ApplyParticlePreset(ParticlePreset preset, GameObject& object);
+void ApplyEffectPreset(EffectPreset preset, engine::GameObject& object);
 
-}  // namespace engine
+}  // namespace game

@@ -4,56 +4,40 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
-#include "engine/particles/particle_presets.h"
 #include "engine/particles/particle_system.h"
 #include "engine/particles/particle_system_renderer.h"
 
 using namespace engine;
 
 namespace {
+
 constexpr float kDt = 0.02f;
-}
 
-TEST(ParticlePresets, OneShotEffectsDieWithinTheirStatedTime) {
-    struct Case {
-        ParticlePreset preset;
-        float aliveAt, deadBy;  // [Units: s]
-    };
-    for (const Case c :
-         {Case{ParticlePreset::DoorHit, 0.5f, 1.2f}, Case{ParticlePreset::WinBurst, 1.0f, 2.5f}}) {
-        Runtime rt;
-        LogCapture log;
-        Scene* s = SceneManager::CreateScene("T");
-        GameObject* fx = s->CreateObject(ToString(c.preset));
-        ApplyParticlePreset(c.preset, *fx);
-        auto* root = fx->GetComponent<ParticleSystem>();
-        ASSERT_NE(root, nullptr);
-        EXPECT_GE(fx->GetComponentsInChildren<ParticleSystem>().size(), 2u) << "child systems";
-        rt.Run(static_cast<int>(c.aliveAt / kDt), kDt);
-        EXPECT_TRUE(root->IsAlive()) << ToString(c.preset);
-        rt.Run(static_cast<int>((c.deadBy - c.aliveAt) / kDt) + 1, kDt);
-        EXPECT_FALSE(root->IsAlive()) << ToString(c.preset);
-        EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0);
+// A one-shot effect of two parts, each a system with its renderer: a burst on
+// the object and a heavier burst on a child, all gone within a second.
+void MakeOneShotEffect(GameObject& o) {
+    ParticleSettings cloud;
+    cloud.duration = 0.5f;
+    cloud.looping = false;
+    cloud.simulationSpace = SimulationSpace::World;
+    cloud.rateOverTime = 0;
+    cloud.bursts.push_back({0, {20, 25}});
+    cloud.startLifetime = {0.5f, 0.8f};
+    cloud.startSpeed = {1, 3};
+    ParticleSettings chips = cloud;
+    chips.bursts = {{0, {10, 15}}};
+    chips.gravity = {0, -14, 0};
+    for (GameObject* part : {&o, o.CreateChild("Chips")}) {
+        auto* ps = part->AddComponent<ParticleSystem>();
+        ps->Stop(false);
+        ps->Clear(false);
+        ps->settings() = part == &o ? cloud : chips;
+        ps->Play(false);
+        part->AddComponent<ParticleSystemRenderer>();
     }
 }
 
-TEST(ParticlePresets, DustTrailsOnlyWhileMoving) {
-    for (ParticlePreset p : {ParticlePreset::RunDust, ParticlePreset::MonsterDust}) {
-        Runtime rt;
-        Scene* s = SceneManager::CreateScene("T");
-        GameObject* fx = s->CreateObject("Dust");
-        ApplyParticlePreset(p, *fx);
-        auto* ps = fx->GetComponent<ParticleSystem>();
-        rt.Run(50, kDt);
-        EXPECT_EQ(ps->particleCount(), 0) << ToString(p);
-        for (int i = 0; i < 25; ++i) {  // 8 m/s for half a second
-            fx->transform().Translate({8 * kDt, 0, 0}, Space::World);
-            rt.Step(kDt);
-        }
-        EXPECT_GT(ps->particleCount(), 5) << ToString(p);
-        EXPECT_TRUE(ps->isPlaying());
-    }
-}
+}  // namespace
 
 TEST(ParticleSystemRenderer, DrawsOneQuadAroundEachParticle) {
     Runtime rt;
@@ -91,12 +75,12 @@ TEST(ParticleSystemRenderer, DrawsOneQuadAroundEachParticle) {
     }
 }
 
-TEST(ParticlePresets, CopyOfAnEffectPlaysByItself) {
+TEST(ParticleSystemRenderer, CopyOfAnEffectPlaysByItself) {
     Runtime rt;
     LogCapture log;
     Scene* s = SceneManager::CreateScene("T");
     GameObject* original = s->CreateObject("Hit");
-    ApplyParticlePreset(ParticlePreset::DoorHit, *original);
+    MakeOneShotEffect(*original);
     rt.Run(80, kDt);  // the original has played out
     ASSERT_FALSE(original->GetComponent<ParticleSystem>()->IsAlive());
 
@@ -106,6 +90,7 @@ TEST(ParticlePresets, CopyOfAnEffectPlaysByItself) {
     ASSERT_NE(ps, nullptr);
     EXPECT_TRUE(ps->IsAlive());
     EXPECT_GT(ps->particleCount(), 0);
+    EXPECT_EQ(copy->GetComponentsInChildren<ParticleSystem>().size(), 2u) << "the child part too";
     EXPECT_GT(copy->GetComponent<ParticleSystemRenderer>()->mesh()->vertexCount(), 0);
     EXPECT_NE(copy->GetComponent<ParticleSystemRenderer>()->mesh(),
               original->GetComponent<ParticleSystemRenderer>()->mesh());
