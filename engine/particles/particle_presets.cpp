@@ -5,30 +5,6 @@
 
 namespace engine {
 
-const char* ToString(ParticlePreset p) {
-    switch (p) {
-        case ParticlePreset::RunDust:
-            return "RunDust";
-        case ParticlePreset::MonsterDust:
-            return "MonsterDust";
-        case ParticlePreset::DoorHit:
-            return "DoorHit";
-        case ParticlePreset::WinBurst:
-            return "WinBurst";
-    }
-    return "?";
-}
-
-bool ParticlePresetFromName(std::string_view name, ParticlePreset& out) {
-    for (ParticlePreset p : {ParticlePreset::RunDust, ParticlePreset::MonsterDust,
-                             ParticlePreset::DoorHit, ParticlePreset::WinBurst})
-        if (name == ToString(p)) {
-            out = p;
-            return true;
-        }
-    return false;
-}
-
 namespace {
 
 void Add(GameObject& o, const ParticleSettings& s) {

@@ -13,14 +13,19 @@
 
 #include <string_view>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/game_object.h"
 
 namespace engine {
 
 enum class ParticlePreset { RunDust, MonsterDust, DoorHit, WinBurst };
-const char* ToString(ParticlePreset p);
-// The preset of a name ("RunDust" ...); false when unknown.
-bool ParticlePresetFromName(std::string_view name, ParticlePreset& out);
+constexpr auto EnumNamesOf(ParticlePreset) {
+    using enum ParticlePreset;
+    return EnumNames<ParticlePreset>("ParticlePreset", {{RunDust, "RunDust"},
+                                                        {MonsterDust, "MonsterDust"},
+                                                        {DoorHit, "DoorHit"},
+                                                        {WinBurst, "WinBurst"}});
+}
 
 // Adds the preset's systems to `object` (which should have none yet). The
 // systems play as soon as the object is enabled in a loaded scene.
