@@ -9,28 +9,6 @@ namespace {
 FogBackendSetting g_setting = FogBackendSetting::Auto;
 }  // namespace
 
-const char* ToString(FogBackend b) {
-    switch (b) {
-        case FogBackend::Gpu:
-            return "Gpu";
-        case FogBackend::Cpu:
-            return "Cpu";
-    }
-    return "?";
-}
-
-const char* ToString(FogBackendSetting s) {
-    switch (s) {
-        case FogBackendSetting::Auto:
-            return "Auto";
-        case FogBackendSetting::Gpu:
-            return "Gpu";
-        case FogBackendSetting::Cpu:
-            return "Cpu";
-    }
-    return "?";
-}
-
 FogBackendSetting FogBackends::setting() {
     return g_setting;
 }

@@ -8,17 +8,27 @@
 // attached (desktop OpenGL below 4.3, OpenGL ES below 3.1, or none at all);
 // otherwise the GPU back end.
 
+#include "engine/core/enum_names.h"
+
 namespace game {
 
 enum class FogBackend { Gpu, Cpu };
-const char* ToString(FogBackend b);
+constexpr auto EnumNamesOf(FogBackend) {
+    using enum FogBackend;
+    return engine::EnumNames<FogBackend>("FogBackend", {{Gpu, "Gpu"}, {Cpu, "Cpu"}});
+}
+using engine::ToString;
 
 enum class FogBackendSetting {
     Auto,  // the GPU when it can run compute programs, else the CPU
     Gpu,   // the GPU; falls back to the CPU (with a warning) when it cannot
     Cpu,   // always the CPU
 };
-const char* ToString(FogBackendSetting s);
+constexpr auto EnumNamesOf(FogBackendSetting) {
+    using enum FogBackendSetting;
+    return engine::EnumNames<FogBackendSetting>("FogBackendSetting",
+                                                {{Auto, "Auto"}, {Gpu, "Gpu"}, {Cpu, "Cpu"}});
+}
 
 class FogBackends {
   public:
