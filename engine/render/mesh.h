@@ -54,7 +54,7 @@ constexpr auto EnumNamesOf(PrimitiveType) {
                                                       {Sphere, "Sphere"},
                                                       {Capsule, "Capsule"}});
 }
-// The primitive of a name as written in scenes ("Box", "Capsule" ...).
+// The primitive of a name as written in scenes ("Box", "Capsule" ... or "Cube" for a box).
 bool PrimitiveFromName(std::string_view name, PrimitiveType& out);
 
 class Mesh {

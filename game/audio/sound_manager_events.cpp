@@ -1,7 +1,5 @@
 #include "game/audio/sound_manager.h"
 
-#include <cstring>
-
 namespace game {
 
 namespace {

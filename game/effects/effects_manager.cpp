@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
