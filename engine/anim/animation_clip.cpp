@@ -8,16 +8,6 @@
 
 namespace engine {
 
-const char* ToString(Interpolation i) {
-    switch (i) {
-        case Interpolation::Linear:
-            return "Linear";
-        case Interpolation::Cubic:
-            return "Cubic";
-    }
-    return "?";
-}
-
 namespace {
 
 constexpr float kTimeEps = 1e-5f;

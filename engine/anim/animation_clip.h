@@ -22,13 +22,17 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
 
 namespace engine {
 
 enum class Interpolation { Linear, Cubic };
-const char* ToString(Interpolation i);
+constexpr auto EnumNamesOf(Interpolation) {
+    using enum Interpolation;
+    return EnumNames<Interpolation>("Interpolation", {{Linear, "Linear"}, {Cubic, "Cubic"}});
+}
 
 struct AnimationEvent {
     float time = 0;    // [Units: s] [Limit: 0..length]

@@ -12,28 +12,6 @@
 
 namespace engine {
 
-const char* ToString(AnimatorUpdateMode m) {
-    switch (m) {
-        case AnimatorUpdateMode::Normal:
-            return "Normal";
-        case AnimatorUpdateMode::UnscaledTime:
-            return "UnscaledTime";
-    }
-    return "?";
-}
-
-const char* ToString(AnimatorRecorderMode m) {
-    switch (m) {
-        case AnimatorRecorderMode::Offline:
-            return "Offline";
-        case AnimatorRecorderMode::Playback:
-            return "Playback";
-        case AnimatorRecorderMode::Record:
-            return "Record";
-    }
-    return "?";
-}
-
 namespace {
 
 constexpr int kMaxRecordedFrames = 10000;

@@ -27,16 +27,25 @@
 #include "engine/anim/animator_controller.h"
 #include "engine/anim/skeleton.h"
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 
 namespace engine {
 
 enum class AnimatorUpdateMode { Normal, UnscaledTime };
-const char* ToString(AnimatorUpdateMode m);
+constexpr auto EnumNamesOf(AnimatorUpdateMode) {
+    using enum AnimatorUpdateMode;
+    return EnumNames<AnimatorUpdateMode>("AnimatorUpdateMode",
+                                         {{Normal, "Normal"}, {UnscaledTime, "UnscaledTime"}});
+}
 
 // Offline: playing live. Record: playing live and keeping each frame's pose.
 // Playback: showing recorded poses at `playbackTime`; the live states wait.
 enum class AnimatorRecorderMode { Offline, Playback, Record };
-const char* ToString(AnimatorRecorderMode m);
+constexpr auto EnumNamesOf(AnimatorRecorderMode) {
+    using enum AnimatorRecorderMode;
+    return EnumNames<AnimatorRecorderMode>(
+        "AnimatorRecorderMode", {{Offline, "Offline"}, {Playback, "Playback"}, {Record, "Record"}});
+}
 
 class Animator : public Component {
   public:

@@ -7,20 +7,6 @@
 
 namespace engine {
 
-const char* ToString(RigShape s) {
-    switch (s) {
-        case RigShape::Box:
-            return "Box";
-        case RigShape::Sphere:
-            return "Sphere";
-        case RigShape::Capsule:
-            return "Capsule";
-        case RigShape::Cylinder:
-            return "Cylinder";
-    }
-    return "?";
-}
-
 int RigDefinition::FindBone(std::string_view bone) const {
     for (size_t i = 0; i < bones.size(); ++i)
         if (bones[i].name == bone) return static_cast<int>(i);

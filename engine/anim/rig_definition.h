@@ -30,13 +30,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
 
 namespace engine {
 
 enum class RigShape { Box, Sphere, Capsule, Cylinder };
-const char* ToString(RigShape s);
+constexpr auto EnumNamesOf(RigShape) {
+    using enum RigShape;
+    return EnumNames<RigShape>(
+        "RigShape",
+        {{Box, "Box"}, {Sphere, "Sphere"}, {Capsule, "Capsule"}, {Cylinder, "Cylinder"}});
+}
 
 struct RigBone {
     std::string name;

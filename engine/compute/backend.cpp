@@ -4,52 +4,6 @@
 
 namespace engine::compute {
 
-const char* ToString(Backend b) {
-    switch (b) {
-        case Backend::Gpu:
-            return "Gpu";
-        case Backend::Cpu:
-            return "Cpu";
-    }
-    return "?";
-}
-
-const char* ToString(BackendSetting s) {
-    switch (s) {
-        case BackendSetting::Auto:
-            return "Auto";
-        case BackendSetting::Gpu:
-            return "Gpu";
-        case BackendSetting::Cpu:
-            return "Cpu";
-    }
-    return "?";
-}
-
-const char* ToString(ResourceKind k) {
-    switch (k) {
-        case ResourceKind::Image:
-            return "image";
-        case ResourceKind::Sampler:
-            return "sampler";
-        case ResourceKind::Buffer:
-            return "buffer";
-    }
-    return "?";
-}
-
-const char* ToString(ParamKind k) {
-    switch (k) {
-        case ParamKind::Float:
-            return "float";
-        case ParamKind::Int:
-            return "int";
-        case ParamKind::Vector:
-            return "vector";
-    }
-    return "?";
-}
-
 bool GpuSupported() {
     if (!GraphicsDevice::available()) return false;
     const GlVersion v = GraphicsDevice::info().version;

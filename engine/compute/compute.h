@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/gpu/buffer.h"
 #include "engine/gpu/render_texture.h"
@@ -35,14 +36,21 @@ namespace engine::compute {
 // ---- back ends ----
 
 enum class Backend { Gpu, Cpu };
-const char* ToString(Backend b);
+constexpr auto EnumNamesOf(Backend) {
+    using enum Backend;
+    return EnumNames<Backend>("Backend", {{Gpu, "Gpu"}, {Cpu, "Cpu"}});
+}
 
 enum class BackendSetting {
     Auto,  // the GPU when it can run compute programs, else the CPU
     Gpu,   // the GPU; the CPU (with a warning) when it cannot
     Cpu,   // always the CPU
 };
-const char* ToString(BackendSetting s);
+constexpr auto EnumNamesOf(BackendSetting) {
+    using enum BackendSetting;
+    return EnumNames<BackendSetting>("BackendSetting",
+                                     {{Auto, "Auto"}, {Gpu, "Gpu"}, {Cpu, "Cpu"}});
+}
 
 // A GL context is attached and runs compute programs (desktop OpenGL 4.3+ or
 // OpenGL ES 3.1+).
@@ -203,8 +211,15 @@ class Buffer {
 
 enum class ResourceKind { Image, Sampler, Buffer };  // Image: written, needs random write
 enum class ParamKind { Float, Int, Vector };         // SetBool sets an Int
-const char* ToString(ResourceKind k);
-const char* ToString(ParamKind k);
+constexpr auto EnumNamesOf(ResourceKind) {
+    using enum ResourceKind;
+    return EnumNames<ResourceKind>("ResourceKind",
+                                   {{Image, "image"}, {Sampler, "sampler"}, {Buffer, "buffer"}});
+}
+constexpr auto EnumNamesOf(ParamKind) {
+    using enum ParamKind;
+    return EnumNames<ParamKind>("ParamKind", {{Float, "float"}, {Int, "int"}, {Vector, "vector"}});
+}
 
 class KernelCall;
 

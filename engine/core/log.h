@@ -9,10 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/enum_names.h"
+
 namespace engine {
 
 enum class LogLevel { Info, Warning, Error };
-const char* ToString(LogLevel level);
+constexpr auto EnumNamesOf(LogLevel) {
+    using enum LogLevel;
+    return EnumNames<LogLevel>("LogLevel",
+                               {{Info, "Info"}, {Warning, "Warning"}, {Error, "Error"}});
+}
 
 struct LogEntry {
     LogLevel level;

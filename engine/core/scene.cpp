@@ -20,10 +20,6 @@ Sources& Src() {
 }
 }  // namespace
 
-const char* ToString(LoadSceneMode m) {
-    return m == LoadSceneMode::Single ? "Single" : "Additive";
-}
-
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 Scene::~Scene() = default;
 

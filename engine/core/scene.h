@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/event.h"
 
 namespace engine {
@@ -46,7 +47,10 @@ class Scene {
 };
 
 enum class LoadSceneMode { Single, Additive };
-const char* ToString(LoadSceneMode m);
+constexpr auto EnumNamesOf(LoadSceneMode) {
+    using enum LoadSceneMode;
+    return EnumNames<LoadSceneMode>("LoadSceneMode", {{Single, "Single"}, {Additive, "Additive"}});
+}
 
 // Fills a new scene with its objects; returns false with a message on failure.
 using SceneBuilder = std::function<bool(Scene& scene, std::string& error)>;

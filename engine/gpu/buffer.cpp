@@ -11,20 +11,6 @@ namespace engine {
 // Uploads and read-backs go through the copy targets, so binding a buffer for
 // transfer never changes a vertex array's index buffer or an indexed binding.
 
-const char* ToString(BufferType t) {
-    switch (t) {
-        case BufferType::Storage:
-            return "Storage";
-        case BufferType::Uniform:
-            return "Uniform";
-        case BufferType::Vertex:
-            return "Vertex";
-        case BufferType::Index:
-            return "Index";
-    }
-    return "?";
-}
-
 GpuBuffer::GpuBuffer(BufferType type, int count, int stride, BufferUsage usage)
     : type_(type), count_(count), stride_(stride), usage_(usage) {
     glGenBuffers(1, &id_);

@@ -11,10 +11,17 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/enum_names.h"
+
 namespace engine {
 
 enum class BufferType { Storage, Uniform, Vertex, Index };
-const char* ToString(BufferType t);
+constexpr auto EnumNamesOf(BufferType) {
+    using enum BufferType;
+    return EnumNames<BufferType>(
+        "BufferType",
+        {{Storage, "Storage"}, {Uniform, "Uniform"}, {Vertex, "Vertex"}, {Index, "Index"}});
+}
 
 enum class BufferUsage {
     Static,   // written once, drawn or read many times

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/log.h"
 #include "engine/gpu/internal/gl_internal.h"
 #include "engine/gpu/internal/program_cache.h"
@@ -15,6 +16,13 @@ namespace engine {
 
 struct ComputeProgram::Kernel {
     enum class Kind { Image, Sampler, Storage, UniformBlock };
+    friend constexpr auto EnumNamesOf(Kind) {
+        using enum Kind;
+        return EnumNames<Kind>("Kind", {{Image, "image"},
+                                        {Sampler, "sampler"},
+                                        {Storage, "storage buffer"},
+                                        {UniformBlock, "uniform block"}});
+    }
     struct Uniform {
         std::string name;
         GLenum type;
@@ -45,21 +53,6 @@ struct ComputeProgram::Kernel {
 };
 
 namespace {
-const char* KindName(ComputeProgram::Kernel::Kind k) {
-    using K = ComputeProgram::Kernel::Kind;
-    switch (k) {
-        case K::Image:
-            return "image";
-        case K::Sampler:
-            return "sampler";
-        case K::Storage:
-            return "storage buffer";
-        case K::UniformBlock:
-            return "uniform block";
-    }
-    return "?";
-}
-
 using KernelDecl = ComputeKernelDecl;
 
 bool ParseKernels(std::string_view source, std::vector<KernelDecl>& out, std::string& error) {
@@ -488,7 +481,7 @@ bool ComputeProgram::BindResources(Kernel& k) {
                 const GLuint id = r.texture ? r.texture->nativeHandle() : 0;
                 if (!id) {
                     Log::Error("Compute program '{}', kernel {}: {} '{}' is not bound", name_,
-                               k.name, KindName(r.kind), r.name);
+                               k.name, ToString(r.kind), r.name);
                     return false;
                 }
                 if (r.kind == Kernel::Kind::Image) {
@@ -504,7 +497,7 @@ bool ComputeProgram::BindResources(Kernel& k) {
             case Kernel::Kind::UniformBlock: {
                 if (!r.buffer || !r.buffer->valid()) {
                     Log::Error("Compute program '{}', kernel {}: {} '{}' is not bound", name_,
-                               k.name, KindName(r.kind), r.name);
+                               k.name, ToString(r.kind), r.name);
                     return false;
                 }
                 glBindBufferBase(

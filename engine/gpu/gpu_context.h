@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/enum_names.h"
+
 namespace engine {
 
 // An OpenGL (or OpenGL ES) version.
@@ -34,7 +36,11 @@ enum class GpuFailure {
     NoContext,      // no display, no EGL, no driver: nothing could be created
     VersionTooOld,  // a context exists but the driver is older than required
 };
-const char* ToString(GpuFailure f);
+constexpr auto EnumNamesOf(GpuFailure) {
+    using enum GpuFailure;
+    return EnumNames<GpuFailure>(
+        "GpuFailure", {{None, "None"}, {NoContext, "NoContext"}, {VersionTooOld, "VersionTooOld"}});
+}
 
 // The process exit code for a failure: 2 for a driver that is too old (the
 // game's documented code), 1 for any other failure, 0 for None.

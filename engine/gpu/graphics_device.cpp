@@ -63,18 +63,6 @@ void GLAPIENTRY OnDebugMessage(GLenum source, GLenum type, GLuint id, GLenum sev
 }
 }  // namespace
 
-const char* ToString(GpuFailure f) {
-    switch (f) {
-        case GpuFailure::None:
-            return "None";
-        case GpuFailure::NoContext:
-            return "NoContext";
-        case GpuFailure::VersionTooOld:
-            return "VersionTooOld";
-    }
-    return "?";
-}
-
 int ExitCodeFor(GpuFailure f) {
     switch (f) {
         case GpuFailure::None:

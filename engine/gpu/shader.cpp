@@ -13,32 +13,6 @@
 
 namespace engine {
 
-const char* ToString(BlendMode b) {
-    switch (b) {
-        case BlendMode::Opaque:
-            return "Opaque";
-        case BlendMode::AlphaBlend:
-            return "AlphaBlend";
-        case BlendMode::Additive:
-            return "Additive";
-        case BlendMode::Premultiplied:
-            return "Premultiplied";
-    }
-    return "?";
-}
-
-const char* ToString(CullMode c) {
-    switch (c) {
-        case CullMode::Back:
-            return "Back";
-        case CullMode::Front:
-            return "Front";
-        case CullMode::Off:
-            return "Off";
-    }
-    return "?";
-}
-
 // ---- GL helpers shared with compute programs ----
 namespace gl {
 GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {

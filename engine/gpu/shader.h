@@ -26,12 +26,23 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/enum_names.h"
+
 namespace engine {
 
 enum class BlendMode { Opaque, AlphaBlend, Additive, Premultiplied };
-const char* ToString(BlendMode b);
+constexpr auto EnumNamesOf(BlendMode) {
+    using enum BlendMode;
+    return EnumNames<BlendMode>("BlendMode", {{Opaque, "Opaque"},
+                                              {AlphaBlend, "AlphaBlend"},
+                                              {Additive, "Additive"},
+                                              {Premultiplied, "Premultiplied"}});
+}
 enum class CullMode { Back, Front, Off };
-const char* ToString(CullMode c);
+constexpr auto EnumNamesOf(CullMode) {
+    using enum CullMode;
+    return EnumNames<CullMode>("CullMode", {{Back, "Back"}, {Front, "Front"}, {Off, "Off"}});
+}
 
 inline constexpr int kQueueBackground = 1000;
 inline constexpr int kQueueGeometry = 2000;

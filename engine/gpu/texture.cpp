@@ -45,28 +45,6 @@ bool IsEs() {
 }
 }  // namespace gl
 
-const char* ToString(TextureFormat f) {
-    switch (f) {
-        case TextureFormat::R8:
-            return "R8";
-        case TextureFormat::R16:
-            return "R16";
-        case TextureFormat::RG8:
-            return "RG8";
-        case TextureFormat::RGBA8:
-            return "RGBA8";
-        case TextureFormat::RGBA16:
-            return "RGBA16";
-        case TextureFormat::RGBA16F:
-            return "RGBA16F";
-        case TextureFormat::R32F:
-            return "R32F";
-        case TextureFormat::RGBA32F:
-            return "RGBA32F";
-    }
-    return "?";
-}
-
 int ChannelCount(TextureFormat f) {
     switch (f) {
         case TextureFormat::R8:
@@ -100,22 +78,6 @@ int BytesPerPixel(TextureFormat f) {
             return 16;
     }
     return 4;
-}
-
-const char* ToString(FilterMode f) {
-    switch (f) {
-        case FilterMode::Point:
-            return "Point";
-        case FilterMode::Bilinear:
-            return "Bilinear";
-        case FilterMode::Trilinear:
-            return "Trilinear";
-    }
-    return "?";
-}
-
-const char* ToString(WrapMode w) {
-    return w == WrapMode::Clamp ? "Clamp" : "Repeat";
 }
 
 namespace {

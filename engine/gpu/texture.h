@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/gpu/image.h"
 
@@ -26,14 +27,31 @@ enum class TextureFormat {
     R32F,
     RGBA32F,
 };
-const char* ToString(TextureFormat f);
+constexpr auto EnumNamesOf(TextureFormat) {
+    using enum TextureFormat;
+    return EnumNames<TextureFormat>("TextureFormat", {{R8, "R8"},
+                                                      {R16, "R16"},
+                                                      {RG8, "RG8"},
+                                                      {RGBA8, "RGBA8"},
+                                                      {RGBA16, "RGBA16"},
+                                                      {RGBA16F, "RGBA16F"},
+                                                      {R32F, "R32F"},
+                                                      {RGBA32F, "RGBA32F"}});
+}
 int BytesPerPixel(TextureFormat f);
 int ChannelCount(TextureFormat f);
 
 enum class FilterMode { Point, Bilinear, Trilinear };
-const char* ToString(FilterMode f);
+constexpr auto EnumNamesOf(FilterMode) {
+    using enum FilterMode;
+    return EnumNames<FilterMode>(
+        "FilterMode", {{Point, "Point"}, {Bilinear, "Bilinear"}, {Trilinear, "Trilinear"}});
+}
 enum class WrapMode { Clamp, Repeat };
-const char* ToString(WrapMode w);
+constexpr auto EnumNamesOf(WrapMode) {
+    using enum WrapMode;
+    return EnumNames<WrapMode>("WrapMode", {{Clamp, "Clamp"}, {Repeat, "Repeat"}});
+}
 
 class Texture {
   public:

@@ -2,16 +2,6 @@
 
 namespace engine {
 
-const char* ToString(NavSurfaceKind kind) {
-    switch (kind) {
-        case NavSurfaceKind::Walkable:
-            return "Walkable";
-        case NavSurfaceKind::Obstacle:
-            return "Obstacle";
-    }
-    return "?";
-}
-
 void NavGeometry::AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c, NavSurfaceKind kind) {
     const int base = static_cast<int>(vertices_.size());
     vertices_.insert(vertices_.end(), {a, b, c});

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -14,7 +15,11 @@ enum class NavSurfaceKind : uint8_t {
     Walkable,  // floor: the parts no steeper than the agent's slope become the mesh
     Obstacle,  // solid: never walkable, blocks the space it fills (walls, furniture)
 };
-const char* ToString(NavSurfaceKind kind);
+constexpr auto EnumNamesOf(NavSurfaceKind) {
+    using enum NavSurfaceKind;
+    return EnumNames<NavSurfaceKind>("NavSurfaceKind",
+                                     {{Walkable, "Walkable"}, {Obstacle, "Obstacle"}});
+}
 
 class NavGeometry {
   public:

@@ -2,18 +2,6 @@
 
 namespace engine {
 
-const char* ToString(NavMeshPathStatus status) {
-    switch (status) {
-        case NavMeshPathStatus::PathComplete:
-            return "PathComplete";
-        case NavMeshPathStatus::PathPartial:
-            return "PathPartial";
-        case NavMeshPathStatus::PathInvalid:
-            return "PathInvalid";
-    }
-    return "?";
-}
-
 void NavMeshPath::ClearCorners() {
     corners.clear();
     status = NavMeshPathStatus::PathInvalid;

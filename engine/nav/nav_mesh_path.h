@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -12,7 +13,12 @@ enum class NavMeshPathStatus {
     PathPartial,   // the target cannot be reached; the corners lead as close as the mesh allows
     PathInvalid,   // no path: the start or the target is off the mesh, or there is no mesh
 };
-const char* ToString(NavMeshPathStatus status);
+constexpr auto EnumNamesOf(NavMeshPathStatus) {
+    using enum NavMeshPathStatus;
+    return EnumNames<NavMeshPathStatus>("NavMeshPathStatus", {{PathComplete, "PathComplete"},
+                                                              {PathPartial, "PathPartial"},
+                                                              {PathInvalid, "PathInvalid"}});
+}
 
 struct NavMeshPath {
     NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;

@@ -10,30 +10,6 @@
 
 namespace engine {
 
-const char* ToString(SimulationSpace s) {
-    switch (s) {
-        case SimulationSpace::Local:
-            return "Local";
-        case SimulationSpace::World:
-            return "World";
-    }
-    return "?";
-}
-
-const char* ToString(EmitShape s) {
-    switch (s) {
-        case EmitShape::Cone:
-            return "Cone";
-        case EmitShape::Sphere:
-            return "Sphere";
-        case EmitShape::Hemisphere:
-            return "Hemisphere";
-        case EmitShape::Box:
-            return "Box";
-    }
-    return "?";
-}
-
 // ---------------- curves ----------------
 
 float LifeCurve::Evaluate(float life) const {
@@ -119,19 +95,6 @@ void from_json(const Json& j, ParticleBurst& b) {
 
 namespace {
 
-template <class E>
-void EnumField(Reflector& r, const char* name, E& value, std::initializer_list<E> all) {
-    std::string text = ToString(value);
-    r.Field(name, text);
-    if (r.mode() != Reflector::Mode::Load) return;
-    for (E e : all)
-        if (text == ToString(e)) {
-            value = e;
-            return;
-        }
-    r.AddError(std::string("field '") + name + "': unknown value '" + text + "'");
-}
-
 constexpr float kTwoPi = 6.28318530718f;
 
 }  // namespace
@@ -158,14 +121,12 @@ void ParticleSystem::Reflect(Reflector& r) {
     r.Field("startColorAlt", s.startColorAlt);
     r.Field("gravity", s.gravity);
     r.Field("drag", s.drag);
-    EnumField(r, "simulationSpace", s.simulationSpace,
-              {SimulationSpace::Local, SimulationSpace::World});
+    r.Field("simulationSpace", s.simulationSpace);
     r.Field("maxParticles", s.maxParticles);
     r.Field("rateOverTime", s.rateOverTime);
     r.Field("rateOverDistance", s.rateOverDistance);
     r.Field("bursts", s.bursts);
-    EnumField(r, "shape", s.shape,
-              {EmitShape::Cone, EmitShape::Sphere, EmitShape::Hemisphere, EmitShape::Box});
+    r.Field("shape", s.shape);
     r.Field("shapeAngle", s.shapeAngle);
     r.Field("shapeRadius", s.shapeRadius);
     r.Field("shapeBox", s.shapeBox);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
 
@@ -66,7 +67,10 @@ struct ParticleBurst {
 };
 
 enum class SimulationSpace { Local, World };
-const char* ToString(SimulationSpace s);
+constexpr auto EnumNamesOf(SimulationSpace) {
+    using enum SimulationSpace;
+    return EnumNames<SimulationSpace>("SimulationSpace", {{Local, "Local"}, {World, "World"}});
+}
 
 enum class EmitShape {
     Cone,        // from a disc of `shapeRadius` on local XZ, within `shapeAngle` of +Y
@@ -74,7 +78,12 @@ enum class EmitShape {
     Hemisphere,  // the upper half (+Y) of the sphere
     Box,         // from inside a box of `shapeBox`, along +Y
 };
-const char* ToString(EmitShape s);
+constexpr auto EnumNamesOf(EmitShape) {
+    using enum EmitShape;
+    return EnumNames<EmitShape>(
+        "EmitShape",
+        {{Cone, "Cone"}, {Sphere, "Sphere"}, {Hemisphere, "Hemisphere"}, {Box, "Box"}});
+}
 
 struct ParticleSettings {
     float duration = 5;  // [Units: s] [Limit: > 0] one cycle

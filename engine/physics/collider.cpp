@@ -11,20 +11,6 @@
 
 namespace engine {
 
-const char* ToString(ColliderType type) {
-    switch (type) {
-        case ColliderType::Box:
-            return "Box";
-        case ColliderType::Sphere:
-            return "Sphere";
-        case ColliderType::Capsule:
-            return "Capsule";
-        case ColliderType::Mesh:
-            return "Mesh";
-    }
-    return "?";
-}
-
 RigidBody* RaycastHit::rigidbody() const {
     return collider ? collider->attachedRigidbody() : nullptr;
 }

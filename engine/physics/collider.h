@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/physics/bounds.h"
 #include "engine/physics/ray.h"
@@ -30,7 +31,11 @@ class RigidBody;
 class PhysicsWorld;
 
 enum class ColliderType { Box, Sphere, Capsule, Mesh };
-const char* ToString(ColliderType type);
+constexpr auto EnumNamesOf(ColliderType) {
+    using enum ColliderType;
+    return EnumNames<ColliderType>(
+        "ColliderType", {{Box, "Box"}, {Sphere, "Sphere"}, {Capsule, "Capsule"}, {Mesh, "Mesh"}});
+}
 
 class Collider : public Component {
   public:

@@ -8,20 +8,6 @@
 
 namespace engine {
 
-const char* ToString(ForceMode mode) {
-    switch (mode) {
-        case ForceMode::Force:
-            return "Force";
-        case ForceMode::Impulse:
-            return "Impulse";
-        case ForceMode::Acceleration:
-            return "Acceleration";
-        case ForceMode::VelocityChange:
-            return "VelocityChange";
-    }
-    return "?";
-}
-
 namespace {
 
 // The body as Bullet has it, built first if it was added since the last step;

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -30,7 +31,13 @@ enum class ForceMode {
     Acceleration,    // [m/s²], over the coming step, mass ignored
     VelocityChange,  // [m/s], at once, mass ignored
 };
-const char* ToString(ForceMode mode);
+constexpr auto EnumNamesOf(ForceMode) {
+    using enum ForceMode;
+    return EnumNames<ForceMode>("ForceMode", {{Force, "Force"},
+                                              {Impulse, "Impulse"},
+                                              {Acceleration, "Acceleration"},
+                                              {VelocityChange, "VelocityChange"}});
+}
 
 // Axes (world space) along or about which the body may not move.
 enum class RigidbodyConstraints : uint32_t {

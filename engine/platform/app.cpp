@@ -207,12 +207,12 @@ bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
             };
         } else if (cmd == "key") {
             std::string name, state;
-            Key k;
             if (!(ss >> name >> state) || (state != "down" && state != "up"))
                 return fail("key takes: NAME down|up");
-            if (!KeyFromName(name, k)) return fail("unknown key '" + name + "'");
+            const auto k = FromString<Key>(name);
+            if (!k) return fail("unknown key '" + name + "'");
             const bool d = state == "down";
-            e.apply = [=] { Input::SetKey(k, d); };
+            e.apply = [=, k = *k] { Input::SetKey(k, d); };
         } else if (cmd == "stick") {
             float x, y;
             if (!(ss >> x >> y)) return fail("stick takes: x y (each -1..1)");

@@ -20,39 +20,7 @@ struct InputState : Runtime::Service {
 InputState& S() {
     return Runtime::Current().GetService<InputState>();
 }
-
-constexpr const char* kKeyNames[] = {"Left", "Right", "Up",    "Down",   "W",   "A",  "S",
-                                     "D",    "Space", "Enter", "Escape", "Tab", "F1", "F2",
-                                     "F3",   "F11",   "Q",     "E",      "R",   "1",  "2",
-                                     "3",    "4",     "5",     "6",      "7",   "8",  "9"};
-static_assert(std::size(kKeyNames) == static_cast<size_t>(Key::Count));
 }  // namespace
-
-const char* ToString(PointerPhase p) {
-    switch (p) {
-        case PointerPhase::Down:
-            return "Down";
-        case PointerPhase::Drag:
-            return "Drag";
-        case PointerPhase::Up:
-            return "Up";
-    }
-    return "?";
-}
-
-const char* ToString(Key k) {
-    const auto i = static_cast<size_t>(k);
-    return i < std::size(kKeyNames) ? kKeyNames[i] : "?";
-}
-
-bool KeyFromName(std::string_view name, Key& out) {
-    for (size_t i = 0; i < std::size(kKeyNames); ++i)
-        if (name == kKeyNames[i]) {
-            out = static_cast<Key>(i);
-            return true;
-        }
-    return false;
-}
 
 const std::vector<PointerEvent>& Input::pointerEvents() {
     return S().events;

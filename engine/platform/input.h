@@ -8,12 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 
 namespace engine {
 
 enum class PointerPhase { Down, Drag, Up };
-const char* ToString(PointerPhase p);
+constexpr auto EnumNamesOf(PointerPhase) {
+    using enum PointerPhase;
+    return EnumNames<PointerPhase>("PointerPhase", {{Down, "Down"}, {Drag, "Drag"}, {Up, "Up"}});
+}
 
 struct PointerEvent {
     int id = 0;  // 0: the mouse or first finger; further fingers count up
@@ -52,9 +56,19 @@ enum class Key {
     Num9,
     Count
 };
-const char* ToString(Key k);
-// Key of a name as written in scripted input ("Left", "W", "Space"); false when unknown.
-bool KeyFromName(std::string_view name, Key& out);
+// Key names as scripted input writes them ("Left", "W", "Space", "1").
+constexpr auto EnumNamesOf(Key) {
+    using enum Key;
+    return EnumNames<Key>(
+        "Key",
+        {{Left, "Left"},     {Right, "Right"}, {Up, "Up"},  {Down, "Down"},   {W, "W"},
+         {A, "A"},           {S, "S"},         {D, "D"},    {Space, "Space"}, {Enter, "Enter"},
+         {Escape, "Escape"}, {Tab, "Tab"},     {F1, "F1"},  {F2, "F2"},       {F3, "F3"},
+         {F11, "F11"},       {Q, "Q"},         {E, "E"},    {R, "R"},         {Num1, "1"},
+         {Num2, "2"},        {Num3, "3"},      {Num4, "4"}, {Num5, "5"},      {Num6, "6"},
+         {Num7, "7"},        {Num8, "8"},      {Num9, "9"}});
+}
+static_assert(NamesOf<Key>().entries.size() == static_cast<size_t>(Key::Count));
 
 class Input {
   public:

@@ -10,18 +10,6 @@
 
 namespace engine {
 
-const char* ToString(CameraClearFlags c) {
-    switch (c) {
-        case CameraClearFlags::SolidColor:
-            return "SolidColor";
-        case CameraClearFlags::Depth:
-            return "Depth";
-        case CameraClearFlags::Nothing:
-            return "Nothing";
-    }
-    return "?";
-}
-
 Camera::Camera() {
     RegisterRenderTypes();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/core/ray.h"
 #include "engine/gpu/render_texture.h"
@@ -22,7 +23,11 @@
 namespace engine {
 
 enum class CameraClearFlags { SolidColor, Depth, Nothing };
-const char* ToString(CameraClearFlags c);
+constexpr auto EnumNamesOf(CameraClearFlags) {
+    using enum CameraClearFlags;
+    return EnumNames<CameraClearFlags>(
+        "CameraClearFlags", {{SolidColor, "SolidColor"}, {Depth, "Depth"}, {Nothing, "Nothing"}});
+}
 
 class Camera : public Component {
   public:

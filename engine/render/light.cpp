@@ -10,18 +10,6 @@
 
 namespace engine {
 
-const char* ToString(LightShadows s) {
-    switch (s) {
-        case LightShadows::None:
-            return "None";
-        case LightShadows::Hard:
-            return "Hard";
-        case LightShadows::Soft:
-            return "Soft";
-    }
-    return "?";
-}
-
 Light::Light() {
     RegisterRenderTypes();
 }

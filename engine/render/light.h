@@ -5,12 +5,17 @@
 // Ambient light comes from RenderSettings.
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 
 namespace engine {
 
 enum class LightShadows { None, Hard, Soft };
-const char* ToString(LightShadows s);
+constexpr auto EnumNamesOf(LightShadows) {
+    using enum LightShadows;
+    return EnumNames<LightShadows>("LightShadows",
+                                   {{None, "None"}, {Hard, "Hard"}, {Soft, "Soft"}});
+}
 
 class Light : public Component {
   public:

@@ -88,37 +88,11 @@ Color UnpackColor(uint32_t x) {
             ((x >> 24) & 0xff) / 255.0f};
 }
 
-const char* ToString(PrimitiveType p) {
-    switch (p) {
-        case PrimitiveType::Box:
-            return "Box";
-        case PrimitiveType::Plane:
-            return "Plane";
-        case PrimitiveType::Quad:
-            return "Quad";
-        case PrimitiveType::Cylinder:
-            return "Cylinder";
-        case PrimitiveType::Sphere:
-            return "Sphere";
-        case PrimitiveType::Capsule:
-            return "Capsule";
-    }
-    return "?";
-}
-
 bool PrimitiveFromName(std::string_view name, PrimitiveType& out) {
-    for (auto p : {PrimitiveType::Box, PrimitiveType::Plane, PrimitiveType::Quad,
-                   PrimitiveType::Cylinder, PrimitiveType::Sphere, PrimitiveType::Capsule})
-        if (name == ToString(p)) {
-            out = p;
-            return true;
-        }
     // The common alias of a unit box.
-    if (name == "Cube") {
-        out = PrimitiveType::Box;
-        return true;
-    }
-    return false;
+    const auto p = FromString<PrimitiveType>(name == "Cube" ? "Box" : name);
+    if (p) out = *p;
+    return p.has_value();
 }
 
 // ---- Mesh ----

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -44,8 +45,16 @@ struct Vertex {
 };
 
 enum class PrimitiveType { Box, Plane, Quad, Cylinder, Sphere, Capsule };
-const char* ToString(PrimitiveType p);
-// The primitive of a name as written in scenes ("Box", "Capsule" ...).
+constexpr auto EnumNamesOf(PrimitiveType) {
+    using enum PrimitiveType;
+    return EnumNames<PrimitiveType>("PrimitiveType", {{Box, "Box"},
+                                                      {Plane, "Plane"},
+                                                      {Quad, "Quad"},
+                                                      {Cylinder, "Cylinder"},
+                                                      {Sphere, "Sphere"},
+                                                      {Capsule, "Capsule"}});
+}
+// The primitive of a name as written in scenes ("Box", "Capsule" ... or "Cube" for a box).
 bool PrimitiveFromName(std::string_view name, PrimitiveType& out);
 
 class Mesh {

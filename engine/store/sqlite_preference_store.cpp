@@ -19,20 +19,6 @@ namespace fs = std::filesystem;
 
 namespace engine {
 
-const char* ToString(StoreOpenOutcome outcome) {
-    switch (outcome) {
-        case StoreOpenOutcome::Opened:
-            return "Opened";
-        case StoreOpenOutcome::Created:
-            return "Created";
-        case StoreOpenOutcome::ReplacedDamaged:
-            return "ReplacedDamaged";
-        case StoreOpenOutcome::InMemory:
-            return "InMemory";
-    }
-    return "?";
-}
-
 namespace {
 
 constexpr const char* kCreateTable =

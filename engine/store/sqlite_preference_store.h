@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/enum_names.h"
 #include "engine/store/preference_store.h"
 
 namespace engine {
@@ -30,7 +31,13 @@ enum class StoreOpenOutcome {
     ReplacedDamaged,  // the file was damaged, moved aside, and a fresh one created
     InMemory,         // no usable file: values last until the store is destroyed
 };
-const char* ToString(StoreOpenOutcome outcome);
+constexpr auto EnumNamesOf(StoreOpenOutcome) {
+    using enum StoreOpenOutcome;
+    return EnumNames<StoreOpenOutcome>("StoreOpenOutcome", {{Opened, "Opened"},
+                                                            {Created, "Created"},
+                                                            {ReplacedDamaged, "ReplacedDamaged"},
+                                                            {InMemory, "InMemory"}});
+}
 
 class SqlitePreferenceStore final : public PreferenceStore {
   public:

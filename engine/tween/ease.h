@@ -2,6 +2,8 @@
 // Ease curves: how a tween's progress follows its time. Each maps a time fraction
 // t in 0..1 to a progress in 0..1, with exactly 0 at t = 0 and exactly 1 at t = 1.
 
+#include "engine/core/enum_names.h"
+
 namespace engine {
 
 enum class Ease {
@@ -19,7 +21,22 @@ enum class Ease {
     OutCirc,
     InOutCirc,
 };
-const char* ToString(Ease ease);
+constexpr auto EnumNamesOf(Ease) {
+    using enum Ease;
+    return EnumNames<Ease>("Ease", {{Linear, "Linear"},
+                                    {InSine, "InSine"},
+                                    {OutSine, "OutSine"},
+                                    {InOutSine, "InOutSine"},
+                                    {InQuad, "InQuad"},
+                                    {OutQuad, "OutQuad"},
+                                    {InOutQuad, "InOutQuad"},
+                                    {InCubic, "InCubic"},
+                                    {OutCubic, "OutCubic"},
+                                    {InOutCubic, "InOutCubic"},
+                                    {InCirc, "InCirc"},
+                                    {OutCirc, "OutCirc"},
+                                    {InOutCirc, "InOutCirc"}});
+}
 
 // The ease of a tween that never had SetEase called: fast at first, slowing down
 // towards the end, as common tween libraries do. Punches are the exception: their

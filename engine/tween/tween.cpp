@@ -11,18 +11,6 @@
 
 namespace engine {
 
-const char* ToString(LoopType type) {
-    switch (type) {
-        case LoopType::Restart:
-            return "Restart";
-        case LoopType::Yoyo:
-            return "Yoyo";
-        case LoopType::Incremental:
-            return "Incremental";
-    }
-    return "Unknown";
-}
-
 namespace {
 
 TweenState* StateOf(const Tween& t) {

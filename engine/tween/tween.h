@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/tween/ease.h"
 
@@ -44,7 +45,11 @@ enum class LoopType {
     Yoyo,         // odd loops play back from the end value to the start value
     Incremental,  // every loop starts where the last ended: loop k goes by k times the change
 };
-const char* ToString(LoopType type);
+constexpr auto EnumNamesOf(LoopType) {
+    using enum LoopType;
+    return EnumNames<LoopType>(
+        "LoopType", {{Restart, "Restart"}, {Yoyo, "Yoyo"}, {Incremental, "Incremental"}});
+}
 
 // A small copyable handle to a tween. It never dangles: once the tween has
 // completed, been killed or lost its target, IsActive() is false and every call

@@ -17,31 +17,6 @@ Canvas::Canvas() {
     RegisterUiTypes();
 }
 
-const char* ToString(RenderMode m) {
-    switch (m) {
-        case RenderMode::ScreenSpaceOverlay:
-            return "ScreenSpaceOverlay";
-        case RenderMode::ScreenSpaceCamera:
-            return "ScreenSpaceCamera";
-    }
-    return "?";
-}
-
-const char* ToString(ScaleMode m) {
-    switch (m) {
-        case ScaleMode::ConstantPixelSize:
-            return "ConstantPixelSize";
-        case ScaleMode::ScaleWithScreenSize:
-            return "ScaleWithScreenSize";
-    }
-    return "?";
-}
-
-NLOHMANN_JSON_SERIALIZE_ENUM(RenderMode, {{RenderMode::ScreenSpaceOverlay, "ScreenSpaceOverlay"},
-                                          {RenderMode::ScreenSpaceCamera, "ScreenSpaceCamera"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(ScaleMode, {{ScaleMode::ConstantPixelSize, "ConstantPixelSize"},
-                                         {ScaleMode::ScaleWithScreenSize, "ScaleWithScreenSize"}})
-
 Camera* Canvas::worldCamera() const {
     return worldCamera_.Get();
 }

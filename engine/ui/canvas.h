@@ -15,6 +15,7 @@
 // the outer canvas's scale factor, camera and draw order).
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 
@@ -30,10 +31,19 @@ enum class RenderMode {
     ScreenSpaceOverlay,  // over everything, one unit = scaleFactor pixels
     ScreenSpaceCamera,   // on a plane planeDistance in front of worldCamera
 };
-const char* ToString(RenderMode m);
+constexpr auto EnumNamesOf(RenderMode) {
+    using enum RenderMode;
+    return EnumNames<RenderMode>("RenderMode", {{ScreenSpaceOverlay, "ScreenSpaceOverlay"},
+                                                {ScreenSpaceCamera, "ScreenSpaceCamera"}});
+}
+using engine::ToString;
 
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
-const char* ToString(ScaleMode m);
+constexpr auto EnumNamesOf(ScaleMode) {
+    using enum ScaleMode;
+    return EnumNames<ScaleMode>("ScaleMode", {{ConstantPixelSize, "ConstantPixelSize"},
+                                              {ScaleWithScreenSize, "ScaleWithScreenSize"}});
+}
 
 class Canvas : public Component {
   public:

@@ -8,44 +8,6 @@
 
 namespace engine::ui {
 
-const char* ToString(UiShape s) {
-    switch (s) {
-        case UiShape::Texture:
-            return "Texture";
-        case UiShape::Rect:
-            return "Rect";
-        case UiShape::RoundedRect:
-            return "RoundedRect";
-        case UiShape::Circle:
-            return "Circle";
-        case UiShape::Ring:
-            return "Ring";
-        case UiShape::Star:
-            return "Star";
-        case UiShape::Glyph:
-            return "Glyph";
-    }
-    return "?";
-}
-
-const char* ToString(FillMethod m) {
-    switch (m) {
-        case FillMethod::Horizontal:
-            return "Horizontal";
-        case FillMethod::Vertical:
-            return "Vertical";
-        case FillMethod::Radial360:
-            return "Radial360";
-    }
-    return "?";
-}
-
-NLOHMANN_JSON_SERIALIZE_ENUM(FillMethod, {{FillMethod::Horizontal, "Horizontal"},
-                                          {FillMethod::Vertical, "Vertical"},
-                                          {FillMethod::Radial360, "Radial360"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(Image::Type,
-                             {{Image::Type::Simple, "Simple"}, {Image::Type::Filled, "Filled"}})
-
 void Image::SetFillAmount(float f) {
     fillAmount_ = std::clamp(f, 0.0f, 1.0f);
 }
@@ -111,12 +73,12 @@ void Image::Reflect(Reflector& r) {
             if (!s) r.AddError("field 'sprite': no sprite named '" + it->get<std::string>() + "'");
             sprite_ = std::move(s);
         } else if (it->is_object()) {
-            SpriteShape shape = SpriteShape::Rect;
             const std::string name = it->value("shape", std::string("Rect"));
-            if (!SpriteShapeFromName(name, shape) || shape == SpriteShape::Texture)
+            const auto shape = FromString<SpriteShape>(name);
+            if (!shape || *shape == SpriteShape::Texture)
                 r.AddError("field 'sprite': unknown shape '" + name + "'");
             else
-                sprite_ = Sprite::MakeShape(shape, it->value("param", 0.0f));
+                sprite_ = Sprite::MakeShape(*shape, it->value("param", 0.0f));
         } else {
             r.AddError("field 'sprite': expected a name or {\"shape\": ...}");
         }

@@ -53,4 +53,9 @@ class Image : public Graphic {
     bool preserveAspect_ = false;
 };
 
+constexpr auto EnumNamesOf(Image::Type) {
+    using enum Image::Type;
+    return EnumNames<Image::Type>("Image::Type", {{Simple, "Simple"}, {Filled, "Filled"}});
+}
+
 }  // namespace engine::ui

@@ -27,22 +27,6 @@ HorizontalLayoutGroup::~HorizontalLayoutGroup() {
     g_liveGroups.fetch_sub(1, std::memory_order_relaxed);
 }
 
-const char* ToString(VerticalAlignment a) {
-    switch (a) {
-        case VerticalAlignment::Top:
-            return "Top";
-        case VerticalAlignment::Middle:
-            return "Middle";
-        case VerticalAlignment::Bottom:
-            return "Bottom";
-    }
-    return "?";
-}
-
-NLOHMANN_JSON_SERIALIZE_ENUM(VerticalAlignment, {{VerticalAlignment::Top, "Top"},
-                                                 {VerticalAlignment::Middle, "Middle"},
-                                                 {VerticalAlignment::Bottom, "Bottom"}})
-
 namespace {
 template <class Fn>
 void ForEachChild(GameObject& go, Fn&& fn) {

@@ -8,6 +8,7 @@
 // Arrange), so adding an element to a row needs no further call.
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 
 namespace engine::ui {
@@ -15,7 +16,12 @@ namespace engine::ui {
 class RectTransform;
 
 enum class VerticalAlignment { Top, Middle, Bottom };
-const char* ToString(VerticalAlignment a);
+constexpr auto EnumNamesOf(VerticalAlignment) {
+    using enum VerticalAlignment;
+    return EnumNames<VerticalAlignment>("VerticalAlignment",
+                                        {{Top, "Top"}, {Middle, "Middle"}, {Bottom, "Bottom"}});
+}
+using engine::ToString;
 
 struct LayoutPadding {
     float left = 0, right = 0, top = 0, bottom = 0;  // [Units: interface units]

@@ -16,22 +16,6 @@ ScrollRect::ScrollRect() {
     RegisterUiTypes();
 }
 
-const char* ToString(MovementType m) {
-    switch (m) {
-        case MovementType::Unrestricted:
-            return "Unrestricted";
-        case MovementType::Elastic:
-            return "Elastic";
-        case MovementType::Clamped:
-            return "Clamped";
-    }
-    return "?";
-}
-
-NLOHMANN_JSON_SERIALIZE_ENUM(MovementType, {{MovementType::Unrestricted, "Unrestricted"},
-                                            {MovementType::Elastic, "Elastic"},
-                                            {MovementType::Clamped, "Clamped"}})
-
 namespace {
 // How far content pulled `overStretch` past an edge is drawn: less and less
 // the further it is pulled, never more than the view's size.

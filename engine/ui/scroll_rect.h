@@ -11,6 +11,7 @@
 // content still click; a drag that starts on them scrolls instead.
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/ui/event_system.h"
@@ -21,7 +22,13 @@ namespace engine::ui {
 class RectTransform;
 
 enum class MovementType { Unrestricted, Elastic, Clamped };
-const char* ToString(MovementType m);
+constexpr auto EnumNamesOf(MovementType) {
+    using enum MovementType;
+    return EnumNames<MovementType>(
+        "MovementType",
+        {{Unrestricted, "Unrestricted"}, {Elastic, "Elastic"}, {Clamped, "Clamped"}});
+}
+using engine::ToString;
 
 class ScrollRect : public Component,
                    public IInitializePotentialDragHandler,

@@ -11,8 +11,6 @@
 namespace engine::ui {
 
 namespace {
-constexpr const char* kShapeNames[] = {"Texture", "Rect", "RoundedRect", "Circle", "Ring", "Star"};
-
 // Default parameters of the built-in shapes.
 constexpr float kRoundedRadius = 16;
 constexpr float kRingBand = 0.2f;
@@ -24,7 +22,7 @@ struct SpriteTable : Runtime::Service {
     SpriteTable() {
         auto add = [&](SpriteShape s, float param) {
             SpriteDef d;
-            d.name = kShapeNames[static_cast<int>(s)];
+            d.name = ToString(s);
             d.shape = s;
             d.param = param;
             named[d.name] = std::make_shared<Sprite>(d);
@@ -40,20 +38,6 @@ SpriteTable& Table() {
     return Runtime::Current().GetService<SpriteTable>();
 }
 }  // namespace
-
-const char* ToString(SpriteShape s) {
-    const auto i = static_cast<size_t>(s);
-    return i < std::size(kShapeNames) ? kShapeNames[i] : "?";
-}
-
-bool SpriteShapeFromName(std::string_view name, SpriteShape& out) {
-    for (size_t i = 0; i < std::size(kShapeNames); ++i)
-        if (name == kShapeNames[i]) {
-            out = static_cast<SpriteShape>(i);
-            return true;
-        }
-    return false;
-}
 
 Sprite::Sprite(SpriteDef def) : def_(std::move(def)) {
     if (def_.shape != SpriteShape::Texture) return;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/ui/ui_mesh.h"
 
@@ -22,8 +23,16 @@ class Texture;
 namespace engine::ui {
 
 enum class SpriteShape { Texture, Rect, RoundedRect, Circle, Ring, Star };
-const char* ToString(SpriteShape s);
-bool SpriteShapeFromName(std::string_view name, SpriteShape& out);
+constexpr auto EnumNamesOf(SpriteShape) {
+    using enum SpriteShape;
+    return EnumNames<SpriteShape>("SpriteShape", {{Texture, "Texture"},
+                                                  {Rect, "Rect"},
+                                                  {RoundedRect, "RoundedRect"},
+                                                  {Circle, "Circle"},
+                                                  {Ring, "Ring"},
+                                                  {Star, "Star"}});
+}
+using engine::ToString;
 
 struct SpriteDef {
     std::string name;  // may be empty for a sprite kept only by its users

@@ -10,34 +10,6 @@
 
 namespace engine::ui {
 
-const char* ToString(TextAnchor a) {
-    constexpr const char* names[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
-                                     "MiddleLeft", "MiddleCenter", "MiddleRight",
-                                     "LowerLeft",  "LowerCenter",  "LowerRight"};
-    const auto i = static_cast<size_t>(a);
-    return i < std::size(names) ? names[i] : "?";
-}
-
-const char* ToString(HorizontalWrapMode m) {
-    return m == HorizontalWrapMode::Wrap ? "Wrap" : "Overflow";
-}
-const char* ToString(FontStyle s) {
-    return s == FontStyle::Bold ? "Bold" : "Normal";
-}
-
-NLOHMANN_JSON_SERIALIZE_ENUM(TextAnchor, {{TextAnchor::UpperLeft, "UpperLeft"},
-                                          {TextAnchor::UpperCenter, "UpperCenter"},
-                                          {TextAnchor::UpperRight, "UpperRight"},
-                                          {TextAnchor::MiddleLeft, "MiddleLeft"},
-                                          {TextAnchor::MiddleCenter, "MiddleCenter"},
-                                          {TextAnchor::MiddleRight, "MiddleRight"},
-                                          {TextAnchor::LowerLeft, "LowerLeft"},
-                                          {TextAnchor::LowerCenter, "LowerCenter"},
-                                          {TextAnchor::LowerRight, "LowerRight"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(HorizontalWrapMode, {{HorizontalWrapMode::Wrap, "Wrap"},
-                                                  {HorizontalWrapMode::Overflow, "Overflow"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(FontStyle, {{FontStyle::Normal, "Normal"}, {FontStyle::Bold, "Bold"}})
-
 namespace {
 struct Line {
     std::u32string chars;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect.h"
 
@@ -26,12 +27,31 @@ enum class TextAnchor {
     LowerCenter,
     LowerRight,
 };
-const char* ToString(TextAnchor a);
+constexpr auto EnumNamesOf(TextAnchor) {
+    using enum TextAnchor;
+    return EnumNames<TextAnchor>("TextAnchor", {{UpperLeft, "UpperLeft"},
+                                                {UpperCenter, "UpperCenter"},
+                                                {UpperRight, "UpperRight"},
+                                                {MiddleLeft, "MiddleLeft"},
+                                                {MiddleCenter, "MiddleCenter"},
+                                                {MiddleRight, "MiddleRight"},
+                                                {LowerLeft, "LowerLeft"},
+                                                {LowerCenter, "LowerCenter"},
+                                                {LowerRight, "LowerRight"}});
+}
+using engine::ToString;
 // Lines wrap at the rectangle's width, or run on past it.
 enum class HorizontalWrapMode { Wrap, Overflow };
-const char* ToString(HorizontalWrapMode m);
+constexpr auto EnumNamesOf(HorizontalWrapMode) {
+    using enum HorizontalWrapMode;
+    return EnumNames<HorizontalWrapMode>("HorizontalWrapMode",
+                                         {{Wrap, "Wrap"}, {Overflow, "Overflow"}});
+}
 enum class FontStyle { Normal, Bold };
-const char* ToString(FontStyle s);
+constexpr auto EnumNamesOf(FontStyle) {
+    using enum FontStyle;
+    return EnumNames<FontStyle>("FontStyle", {{Normal, "Normal"}, {Bold, "Bold"}});
+}
 
 // One laid-out glyph, in the element's own space.
 struct TextGlyphQuad {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/ui/rect.h"
 
@@ -25,7 +26,17 @@ enum class UiShape {
     Star,         // five points; param: inner radius as a fraction of the outer [Range: 0..1]
     Glyph,        // the texture's red channel is the coverage (text)
 };
-const char* ToString(UiShape s);
+constexpr auto EnumNamesOf(UiShape) {
+    using enum UiShape;
+    return EnumNames<UiShape>("UiShape", {{Texture, "Texture"},
+                                          {Rect, "Rect"},
+                                          {RoundedRect, "RoundedRect"},
+                                          {Circle, "Circle"},
+                                          {Ring, "Ring"},
+                                          {Star, "Star"},
+                                          {Glyph, "Glyph"}});
+}
+using engine::ToString;
 
 // Partial drawing of a quad ("fill amount"), as progress bars and timers show.
 enum class FillMethod {
@@ -33,7 +44,12 @@ enum class FillMethod {
     Vertical,    // origin 0: from the bottom, 1: from the top
     Radial360,   // origin 0: bottom, 1: right, 2: top, 3: left; clockwise or not
 };
-const char* ToString(FillMethod m);
+constexpr auto EnumNamesOf(FillMethod) {
+    using enum FillMethod;
+    return EnumNames<FillMethod>(
+        "FillMethod",
+        {{Horizontal, "Horizontal"}, {Vertical, "Vertical"}, {Radial360, "Radial360"}});
+}
 
 struct UiFill {
     bool enabled = false;

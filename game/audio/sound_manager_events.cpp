@@ -1,30 +1,11 @@
 #include "game/audio/sound_manager.h"
 
-#include <cstring>
-
 namespace game {
 
 namespace {
 bool g_music = true;
 bool g_sounds = true;
-constexpr const char* kNames[] = {"None",           "Lose",           "Win",
-                                  "MainMelody",     "DoorOpen",       "DoorClose",
-                                  "MonsterScream1", "MonsterScream2", "MonsterScream3",
-                                  "Coin",           "MainMelody2",    "Hub_Melody",
-                                  "Pick_Key",       "Star",           "Chase",
-                                  "hit_Door"};
 }  // namespace
-
-const char* ToString(SoundType t) {
-    const auto i = static_cast<size_t>(t);
-    return i < std::size(kNames) ? kNames[i] : "?";
-}
-
-SoundType SoundTypeFromName(const char* name) {
-    for (size_t i = 0; i < std::size(kNames); ++i)
-        if (std::strcmp(kNames[i], name) == 0) return static_cast<SoundType>(i);
-    return SoundType::None;
-}
 
 engine::Event<SoundType>& SoundManager::PlaySomeSoundOnce() {
     static engine::Event<SoundType> e;

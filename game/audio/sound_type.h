@@ -1,6 +1,8 @@
 #pragma once
 // The kinds of sound the game requests.
 
+#include "engine/core/enum_names.h"
+
 namespace game {
 
 enum class SoundType {
@@ -21,8 +23,25 @@ enum class SoundType {
     Chase = 14,
     hit_Door = 15,
 };
-const char* ToString(SoundType t);
-// The kind of a name as written in content ("DoorOpen"); None when unknown.
-SoundType SoundTypeFromName(const char* name);
+constexpr auto EnumNamesOf(SoundType) {
+    using enum SoundType;
+    return engine::EnumNames<SoundType>("SoundType", {{None, "None"},
+                                                      {Lose, "Lose"},
+                                                      {Win, "Win"},
+                                                      {MainMelody, "MainMelody"},
+                                                      {DoorOpen, "DoorOpen"},
+                                                      {DoorClose, "DoorClose"},
+                                                      {MonsterScream1, "MonsterScream1"},
+                                                      {MonsterScream2, "MonsterScream2"},
+                                                      {MonsterScream3, "MonsterScream3"},
+                                                      {Coin, "Coin"},
+                                                      {MainMelody2, "MainMelody2"},
+                                                      {Hub_Melody, "Hub_Melody"},
+                                                      {Pick_Key, "Pick_Key"},
+                                                      {Star, "Star"},
+                                                      {Chase, "Chase"},
+                                                      {hit_Door, "hit_Door"}});
+}
+using engine::ToString;
 
 }  // namespace game

@@ -8,28 +8,9 @@
 
 namespace game {
 
-namespace {
-
-SoundType KindFromJson(const engine::Json& j) {
-    if (j.is_number_integer()) {
-        const int v = j.get<int>();
-        if (v < 0 || v > static_cast<int>(SoundType::hit_Door))
-            throw std::runtime_error(fmt::format("no sound kind has the value {}", j.dump()));
-        return static_cast<SoundType>(v);
-    }
-    const std::string name = j.get<std::string>();
-    const SoundType t = SoundTypeFromName(name.c_str());
-    if (t == SoundType::None && name != "None")
-        throw std::runtime_error(fmt::format("unknown sound kind '{}'", name));
-    return t;
-}
-
-}  // namespace
-
 void to_json(engine::Json& j, const SomeSound& s) {
-    j = engine::Json{{"soundType", ToString(s.soundType)},
-                     {"soundVolume", s.soundVolume},
-                     {"audioClip", s.audioClip}};
+    j = engine::Json{
+        {"soundType", s.soundType}, {"soundVolume", s.soundVolume}, {"audioClip", s.audioClip}};
     if (!s.mixerGroup.empty()) j["mixerGroup"] = s.mixerGroup;
 }
 
@@ -40,7 +21,7 @@ void from_json(const engine::Json& j, SomeSound& s) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
         if (key == "soundType")
-            s.soundType = KindFromJson(*it);
+            s.soundType = it->get<SoundType>();
         else if (key == "soundVolume")
             s.soundVolume = it->get<float>();
         else if (key == "audioClip")

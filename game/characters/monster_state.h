@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/enum_names.h"
+
 namespace game {
 
 enum class MonsterState : int32_t {
@@ -17,11 +19,16 @@ enum class MonsterState : int32_t {
     KickDoor = 5,  // kicking a jammed door
 };
 
-// The enumerator's name ("Patrule"); "?" for a value outside the list.
-const char* ToString(MonsterState s);
-
-// Content form: the enumerator's name, or its integer value.
-void to_json(nlohmann::json& j, const MonsterState& s);
-void from_json(const nlohmann::json& j, MonsterState& s);
+// The names logs and content use ("Patrule").
+constexpr auto EnumNamesOf(MonsterState) {
+    using enum MonsterState;
+    return engine::EnumNames<MonsterState>("MonsterState", {{Idle, "Idle"},
+                                                            {Patrule, "Patrule"},
+                                                            {Follow, "Follow"},
+                                                            {Scream, "Scream"},
+                                                            {Attack, "Attack"},
+                                                            {KickDoor, "KickDoor"}});
+}
+using engine::ToString;
 
 }  // namespace game

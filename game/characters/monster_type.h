@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/enum_names.h"
+
 namespace game {
 
 enum class MonsterType : int32_t {
@@ -16,11 +18,12 @@ enum class MonsterType : int32_t {
     M_5 = 4,  // spiky
 };
 
-// The enumerator's name ("M_3"); "?" for a value outside the list.
-const char* ToString(MonsterType t);
-
-// Content form: the enumerator's name, or its integer value.
-void to_json(nlohmann::json& j, const MonsterType& t);
-void from_json(const nlohmann::json& j, MonsterType& t);
+// The names logs and content use ("M_3").
+constexpr auto EnumNamesOf(MonsterType) {
+    using enum MonsterType;
+    return engine::EnumNames<MonsterType>(
+        "MonsterType", {{M_1, "M_1"}, {M_2, "M_2"}, {M_3, "M_3"}, {M_4, "M_4"}, {M_5, "M_5"}});
+}
+using engine::ToString;
 
 }  // namespace game

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/enum_names.h"
+
 namespace game {
 
 enum class MoveType : int32_t {
@@ -13,10 +15,10 @@ enum class MoveType : int32_t {
     Run = 2,   // running pace, rig state Run
 };
 
-const char* ToString(MoveType t);
-
-// Content form: the enumerator's name, or its integer value.
-void to_json(nlohmann::json& j, const MoveType& t);
-void from_json(const nlohmann::json& j, MoveType& t);
+constexpr auto EnumNamesOf(MoveType) {
+    using enum MoveType;
+    return engine::EnumNames<MoveType>("MoveType", {{None, "None"}, {Walk, "Walk"}, {Run, "Run"}});
+}
+using engine::ToString;
 
 }  // namespace game

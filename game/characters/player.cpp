@@ -29,24 +29,6 @@ engine::Vec3 StickDirection3D() {
 }
 }  // namespace
 
-const char* ToString(PlayerState s) {
-    switch (s) {
-        case PlayerState::Idle:
-            return "Idle";
-        case PlayerState::Run:
-            return "Run";
-        case PlayerState::Punch:
-            return "Punch";
-        case PlayerState::Take:
-            return "Take";
-        case PlayerState::HaveItem:
-            return "HaveItem";
-        case PlayerState::MoveItem:
-            return "MoveItem";
-    }
-    return "?";
-}
-
 engine::Ref<Player> Player::Instance;
 
 void Player::Awake() {

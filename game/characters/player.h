@@ -15,6 +15,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
@@ -35,7 +36,16 @@ enum class PlayerState : int32_t {
     HaveItem = 4,
     MoveItem = 5,
 };
-const char* ToString(PlayerState s);
+constexpr auto EnumNamesOf(PlayerState) {
+    using enum PlayerState;
+    return engine::EnumNames<PlayerState>("PlayerState", {{Idle, "Idle"},
+                                                          {Run, "Run"},
+                                                          {Punch, "Punch"},
+                                                          {Take, "Take"},
+                                                          {HaveItem, "HaveItem"},
+                                                          {MoveItem, "MoveItem"}});
+}
+using engine::ToString;
 
 class Player : public PlayerRole {
   public:

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/enum_names.h"
+
 namespace game {
 
 enum class StickmanState : int32_t {
@@ -28,13 +30,24 @@ enum class StickmanState : int32_t {
     Hit_Door = 14,
 };
 
-// The enumerator's name ("Hit_Door"); "?" for a value outside the list.
-const char* ToString(StickmanState s);
-// Reads an enumerator's name (exact spelling); false when it names none.
-bool StickmanStateFromName(std::string_view name, StickmanState& out);
-
-// Content form: the enumerator's name, or its integer value.
-void to_json(nlohmann::json& j, const StickmanState& s);
-void from_json(const nlohmann::json& j, StickmanState& s);
+constexpr auto EnumNamesOf(StickmanState) {
+    using enum StickmanState;
+    return engine::EnumNames<StickmanState>("StickmanState", {{Idle, "Idle"},
+                                                              {Walk, "Walk"},
+                                                              {Run, "Run"},
+                                                              {Punch, "Punch"},
+                                                              {HandTake, "HandTake"},
+                                                              {HandGrab, "HandGrab"},
+                                                              {Win, "Win"},
+                                                              {Dead, "Dead"},
+                                                              {Attack, "Attack"},
+                                                              {StandUp, "StandUp"},
+                                                              {Dance, "Dance"},
+                                                              {Play, "Play"},
+                                                              {Scream, "Scream"},
+                                                              {Leg, "Leg"},
+                                                              {Hit_Door, "Hit_Door"}});
+}
+using engine::ToString;
 
 }  // namespace game

@@ -13,30 +13,6 @@ using engine::SimulationSpace;
 // game::ParticleSettings is the effect watcher; these are the engine's emitter settings.
 using Emitter = engine::ParticleSettings;
 
-const char* ToString(EffectPreset p) {
-    switch (p) {
-        case EffectPreset::RunDust:
-            return "RunDust";
-        case EffectPreset::MonsterDust:
-            return "MonsterDust";
-        case EffectPreset::DoorHit:
-            return "DoorHit";
-        case EffectPreset::WinBurst:
-            return "WinBurst";
-    }
-    return "?";
-}
-
-bool EffectPresetFromName(std::string_view name, EffectPreset& out) {
-    for (EffectPreset p : {EffectPreset::RunDust, EffectPreset::MonsterDust, EffectPreset::DoorHit,
-                           EffectPreset::WinBurst})
-        if (name == ToString(p)) {
-            out = p;
-            return true;
-        }
-    return false;
-}
-
 namespace {
 
 void Add(GameObject& o, const Emitter& s) {

@@ -14,14 +14,20 @@
 
 #include <string_view>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/game_object.h"
 
 namespace game {
 
 enum class EffectPreset { RunDust, MonsterDust, DoorHit, WinBurst };
-const char* ToString(EffectPreset p);
-// The preset of a name ("RunDust" ...); false when unknown.
-bool EffectPresetFromName(std::string_view name, EffectPreset& out);
+constexpr auto EnumNamesOf(EffectPreset) {
+    using enum EffectPreset;
+    return engine::EnumNames<EffectPreset>("EffectPreset", {{RunDust, "RunDust"},
+                                                            {MonsterDust, "MonsterDust"},
+                                                            {DoorHit, "DoorHit"},
+                                                            {WinBurst, "WinBurst"}});
+}
+using engine::ToString;
 
 // Adds the preset's systems to `object` (which should have none yet). The
 // systems play as soon as the object is enabled in a loaded scene.

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -14,43 +12,6 @@
 namespace game {
 
 using EffectType = EffectsManager::EffectType;
-
-namespace {
-constexpr const char* kNames[] = {"Hit", "FinEffect", "three", "four", "five"};
-}  // namespace
-
-const char* ToString(EffectType t) {
-    const auto i = static_cast<size_t>(t);
-    return i < std::size(kNames) ? kNames[i] : "?";
-}
-
-bool EffectTypeFromName(const char* name, EffectType& out) {
-    for (size_t i = 0; i < std::size(kNames); ++i)
-        if (std::strcmp(kNames[i], name) == 0) {
-            out = static_cast<EffectType>(i);
-            return true;
-        }
-    return false;
-}
-
-void to_json(engine::Json& j, const EffectType& t) {
-    j = ToString(t);
-}
-
-void from_json(const engine::Json& j, EffectType& t) {
-    if (j.is_number_integer()) {
-        const auto v = j.get<int64_t>();
-        if (v < 0 || v >= static_cast<int64_t>(std::size(kNames)))
-            throw std::runtime_error(fmt::format("no effect kind has the number {}", v));
-        t = static_cast<EffectType>(v);
-        return;
-    }
-    if (!j.is_string() || !EffectTypeFromName(j.get_ref<const std::string&>().c_str(), t))
-        throw std::runtime_error(
-            fmt::format("{} is not an effect kind (Hit, FinEffect, three, "
-                        "four, five)",
-                        j.dump()));
-}
 
 void to_json(engine::Json& j, const EffectsManager::Effect& e) {
     j = engine::Json{{"particleSystem", e.particleSystem}, {"effectType", e.effectType}};

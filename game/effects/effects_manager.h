@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
@@ -66,14 +67,16 @@ class EffectsManager : public engine::Component {
     void OnDisable() override;
 };
 
-const char* ToString(EffectsManager::EffectType t);
-// The kind of a name as written in content ("Hit"); false when unknown.
-bool EffectTypeFromName(const char* name, EffectsManager::EffectType& out);
+constexpr auto EnumNamesOf(EffectsManager::EffectType) {
+    using enum EffectsManager::EffectType;
+    return engine::EnumNames<EffectsManager::EffectType>(
+        "EffectType",
+        {{Hit, "Hit"}, {FinEffect, "FinEffect"}, {three, "three"}, {four, "four"}, {five, "five"}});
+}
+using engine::ToString;
 
 // Scene forms: a kind is its name ("FinEffect") or its number; an entry is
 // {"particleSystem": ..., "effectType": ...}. Unknown names and keys are errors.
-void to_json(engine::Json& j, const EffectsManager::EffectType& t);
-void from_json(const engine::Json& j, EffectsManager::EffectType& t);
 void to_json(engine::Json& j, const EffectsManager::Effect& e);
 void from_json(const engine::Json& j, EffectsManager::Effect& e);
 

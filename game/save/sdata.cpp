@@ -29,9 +29,13 @@ SData& SLS::Data() {
     return *g_data;
 }
 
-void SLS::ResetForTests() {
+void SLS::Unload() {
     g_data.reset();
     g_count = 0;
+}
+
+void SLS::ResetForTests() {
+    Unload();
 }
 
 }  // namespace game

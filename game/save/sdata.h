@@ -38,10 +38,15 @@ class SData {
 
 class SLS {
   public:
-    // The record, created (reading every saved value) on first use.
+    // The record, created (reading every saved value from the current store) on
+    // first use.
     static SData& Data();
-    // Drops the record and restarts the key counter, so a test can build it anew
-    // over a fresh store. Never called by the game.
+    // Drops the record and restarts the key counter: the next Data() reads the
+    // record anew from the store current then, as on a fresh launch. For whoever
+    // closes or replaces the store the record was read from (a tool that boots
+    // the game more than once in a process); references to the old record dangle.
+    static void Unload();
+    // Unload, for tests that build the record over a store of their own.
     static void ResetForTests();
 };
 

@@ -20,22 +20,6 @@ namespace game {
 using engine::Log;
 using engine::SceneManager;
 
-const char* ToString(LevelResult r) {
-    switch (r) {
-        case LevelResult::None:
-            return "None";
-        case LevelResult::Win:
-            return "Win";
-        case LevelResult::Lose:
-            return "Lose";
-    }
-    return "?";
-}
-
-const char* ToString(ExtraLevel e) {
-    return e == ExtraLevel::Hub ? "Hub" : "?";
-}
-
 // ---------------- SceneLoader ----------------
 
 namespace {

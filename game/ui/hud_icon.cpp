@@ -12,31 +12,6 @@ namespace game {
 using engine::Color;
 using engine::ui::UiShape;
 
-const char* ToString(HudIconKind k) {
-    switch (k) {
-        case HudIconKind::Key:
-            return "Key";
-        case HudIconKind::KeyMissing:
-            return "KeyMissing";
-        case HudIconKind::Coin:
-            return "Coin";
-        case HudIconKind::Star:
-            return "Star";
-        case HudIconKind::StarEmpty:
-            return "StarEmpty";
-        case HudIconKind::Player:
-            return "Player";
-    }
-    return "?";
-}
-
-NLOHMANN_JSON_SERIALIZE_ENUM(HudIconKind, {{HudIconKind::Key, "Key"},
-                                           {HudIconKind::KeyMissing, "KeyMissing"},
-                                           {HudIconKind::Coin, "Coin"},
-                                           {HudIconKind::Star, "Star"},
-                                           {HudIconKind::StarEmpty, "StarEmpty"},
-                                           {HudIconKind::Player, "Player"}})
-
 namespace {
 
 using Piece = IconPiece;

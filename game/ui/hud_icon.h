@@ -7,12 +7,22 @@
 // Scene field: "icon": "Key", "KeyMissing", "Coin", "Star", "StarEmpty",
 // "Player" (the mini-map's marker).
 
+#include "engine/core/enum_names.h"
 #include "engine/ui/image.h"
 
 namespace game {
 
 enum class HudIconKind { Key, KeyMissing, Coin, Star, StarEmpty, Player };
-const char* ToString(HudIconKind k);
+constexpr auto EnumNamesOf(HudIconKind) {
+    using enum HudIconKind;
+    return engine::EnumNames<HudIconKind>("HudIconKind", {{Key, "Key"},
+                                                          {KeyMissing, "KeyMissing"},
+                                                          {Coin, "Coin"},
+                                                          {Star, "Star"},
+                                                          {StarEmpty, "StarEmpty"},
+                                                          {Player, "Player"}});
+}
+using engine::ToString;
 
 class HudIcon : public engine::ui::Image {
   public:

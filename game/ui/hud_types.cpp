@@ -11,7 +11,6 @@
 #include "game/ui/mini_map_ui.h"
 #include "game/ui/other_items_ui.h"
 #include "game/ui/stars_ui.h"
-#include "game/ui/win_reward.h"
 #include "game/ui/win_ui.h"
 
 namespace game {

@@ -19,34 +19,6 @@ using engine::Vec3;
 
 engine::Ref<Joystick> Joystick::Instance;
 
-const char* ToString(AxisOptions a) {
-    switch (a) {
-        case AxisOptions::Both:
-            return "Both";
-        case AxisOptions::Horizontal:
-            return "Horizontal";
-        case AxisOptions::Vertical:
-            return "Vertical";
-    }
-    return "?";
-}
-
-const char* ToString(JoystickType t) {
-    switch (t) {
-        case JoystickType::Fixed:
-            return "Fixed";
-        case JoystickType::Floating:
-            return "Floating";
-        case JoystickType::Dynamic:
-            return "Dynamic";
-    }
-    return "?";
-}
-
-NLOHMANN_JSON_SERIALIZE_ENUM(AxisOptions, {{AxisOptions::Both, "Both"},
-                                           {AxisOptions::Horizontal, "Horizontal"},
-                                           {AxisOptions::Vertical, "Vertical"}})
-
 namespace {
 Vec2 Normalised(Vec2 v) {
     const float len = glm::length(v);

@@ -18,6 +18,7 @@
 // base.
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
@@ -34,10 +35,19 @@ class RectTransform;
 namespace game {
 
 enum class AxisOptions { Both = 0, Horizontal = 1, Vertical = 2 };
-const char* ToString(AxisOptions a);
+constexpr auto EnumNamesOf(AxisOptions) {
+    using enum AxisOptions;
+    return engine::EnumNames<AxisOptions>(
+        "AxisOptions", {{Both, "Both"}, {Horizontal, "Horizontal"}, {Vertical, "Vertical"}});
+}
+using engine::ToString;
 
 enum class JoystickType { Fixed = 0, Floating = 1, Dynamic = 2 };
-const char* ToString(JoystickType t);
+constexpr auto EnumNamesOf(JoystickType) {
+    using enum JoystickType;
+    return engine::EnumNames<JoystickType>(
+        "JoystickType", {{Fixed, "Fixed"}, {Floating, "Floating"}, {Dynamic, "Dynamic"}});
+}
 
 class Joystick : public engine::Component,
                  public engine::ui::IPointerDownHandler,

@@ -8,10 +8,6 @@
 
 namespace game {
 
-NLOHMANN_JSON_SERIALIZE_ENUM(JoystickType, {{JoystickType::Fixed, "Fixed"},
-                                            {JoystickType::Floating, "Floating"},
-                                            {JoystickType::Dynamic, "Dynamic"}})
-
 // ---- FloatingJoystick ----
 
 void FloatingJoystick::Start() {

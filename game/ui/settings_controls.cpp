@@ -12,31 +12,6 @@
 
 namespace game {
 
-const char* ToString(SettingKind k) {
-    switch (k) {
-        case SettingKind::Music:
-            return "Music";
-        case SettingKind::Sound:
-            return "Sound";
-        case SettingKind::Vibro:
-            return "Vibro";
-    }
-    return "?";
-}
-
-void to_json(engine::Json& j, const SettingKind& k) {
-    j = ToString(k);
-}
-
-void from_json(const engine::Json& j, SettingKind& k) {
-    for (SettingKind c : {SettingKind::Music, SettingKind::Sound, SettingKind::Vibro})
-        if (j.is_string() && j.get_ref<const std::string&>() == ToString(c)) {
-            k = c;
-            return;
-        }
-    throw std::runtime_error(j.dump() + " is not a setting (Music, Sound, Vibro)");
-}
-
 namespace {
 
 SettingsUI* PanelOr(const engine::Ref<SettingsUI>& authored) {

@@ -12,37 +12,6 @@ namespace game {
 using engine::Color;
 using engine::ui::UiShape;
 
-const char* ToString(SettingsIconKind k) {
-    switch (k) {
-        case SettingsIconKind::Music:
-            return "Music";
-        case SettingsIconKind::MusicOff:
-            return "MusicOff";
-        case SettingsIconKind::Sound:
-            return "Sound";
-        case SettingsIconKind::SoundOff:
-            return "SoundOff";
-        case SettingsIconKind::Vibro:
-            return "Vibro";
-        case SettingsIconKind::VibroOff:
-            return "VibroOff";
-        case SettingsIconKind::Gear:
-            return "Gear";
-        case SettingsIconKind::Close:
-            return "Close";
-    }
-    return "?";
-}
-
-NLOHMANN_JSON_SERIALIZE_ENUM(SettingsIconKind, {{SettingsIconKind::Music, "Music"},
-                                                {SettingsIconKind::MusicOff, "MusicOff"},
-                                                {SettingsIconKind::Sound, "Sound"},
-                                                {SettingsIconKind::SoundOff, "SoundOff"},
-                                                {SettingsIconKind::Vibro, "Vibro"},
-                                                {SettingsIconKind::VibroOff, "VibroOff"},
-                                                {SettingsIconKind::Gear, "Gear"},
-                                                {SettingsIconKind::Close, "Close"}})
-
 namespace {
 
 using Piece = IconPiece;

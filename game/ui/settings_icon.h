@@ -9,12 +9,24 @@
 // Scene field: "icon": "Music", "MusicOff", "Sound", "SoundOff", "Vibro",
 // "VibroOff", "Gear" (the settings button), "Close".
 
+#include "engine/core/enum_names.h"
 #include "engine/ui/image.h"
 
 namespace game {
 
 enum class SettingsIconKind { Music, MusicOff, Sound, SoundOff, Vibro, VibroOff, Gear, Close };
-const char* ToString(SettingsIconKind k);
+constexpr auto EnumNamesOf(SettingsIconKind) {
+    using enum SettingsIconKind;
+    return engine::EnumNames<SettingsIconKind>("SettingsIconKind", {{Music, "Music"},
+                                                                    {MusicOff, "MusicOff"},
+                                                                    {Sound, "Sound"},
+                                                                    {SoundOff, "SoundOff"},
+                                                                    {Vibro, "Vibro"},
+                                                                    {VibroOff, "VibroOff"},
+                                                                    {Gear, "Gear"},
+                                                                    {Close, "Close"}});
+}
+using engine::ToString;
 
 class SettingsIcon : public engine::ui::Image {
   public:

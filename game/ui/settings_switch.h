@@ -7,6 +7,7 @@
 // ("settings" may name the panel; it defaults to SettingsUI::Current()).
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/object.h"
 
 namespace game {
@@ -14,7 +15,12 @@ namespace game {
 class SettingsUI;
 
 enum class SettingKind { Music, Sound, Vibro };
-const char* ToString(SettingKind k);
+constexpr auto EnumNamesOf(SettingKind) {
+    using enum SettingKind;
+    return engine::EnumNames<SettingKind>("SettingKind",
+                                          {{Music, "Music"}, {Sound, "Sound"}, {Vibro, "Vibro"}});
+}
+using engine::ToString;
 
 class SettingsSwitch : public engine::Component {
   public:

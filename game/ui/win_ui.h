@@ -3,10 +3,17 @@
 // next (finishes the level as won and loads the next one) and shop (counts the
 // level up and opens the hub). Every Show prepares the buttons anew, so each
 // press acts once however often the screen was shown.
+//
+// WinReward is the screen's showcase of reward models: one model at a time on a
+// turning holder. No code of the game calls it; a scene may bind its operations
+// to controls.
+
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
+#include "engine/core/routine.h"
 
 namespace engine::ui {
 class Button;
@@ -30,6 +37,20 @@ class WinUI : public engine::Component {
     void Hide();
     void GiveStars(int s);  // starts the reward for s stars
     void PrepareButtons();
+
+    void Reflect(engine::Reflector& r) override;
+};
+
+class WinReward : public engine::Component {
+  public:
+    engine::Ref<engine::GameObject> Models;              // holds every reward model
+    std::vector<engine::Ref<engine::GameObject>> Items;  // the reward models
+    float RotateSpeed = 0;                               // [Units: deg/s] about Models' own up
+
+    void Init();               // every model off
+    void Show(int index);      // Models and model `index` on, the others off; starts Rotate
+    void Stop();               // stops turning and hides Models
+    engine::Routine Rotate();  // turns Models every frame; never ends by itself
 
     void Reflect(engine::Reflector& r) override;
 };

@@ -14,39 +14,6 @@
 
 namespace game {
 
-const char* ToString(DoorState s) {
-    switch (s) {
-        case DoorState::Open:
-            return "Open";
-        case DoorState::Close:
-            return "Close";
-    }
-    return "?";
-}
-
-void to_json(nlohmann::json& j, const DoorState& s) {
-    j = ToString(s);
-}
-
-void from_json(const nlohmann::json& j, DoorState& s) {
-    if (j.is_number_integer()) {
-        const auto v = j.get<int64_t>();
-        if (v < 0 || v > 1)
-            throw std::runtime_error("no DoorState has the value " + std::to_string(v));
-        s = static_cast<DoorState>(v);
-        return;
-    }
-    if (j.is_string()) {
-        const auto name = j.get<std::string>();
-        for (DoorState d : {DoorState::Open, DoorState::Close})
-            if (name == ToString(d)) {
-                s = d;
-                return;
-            }
-    }
-    throw std::runtime_error("not a DoorState: " + j.dump());
-}
-
 bool Door::canLock(float d) const {
     // Local angles read back in 0..360: a door resting just past shut on the
     // near side reads 359.x, which the plain difference would call wide open.

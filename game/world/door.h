@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/physics/rigidbody.h"
@@ -31,9 +32,11 @@ class DoorCollider;
 
 // Tracks the swing for the sounds only.
 enum class DoorState : int32_t { Open = 0, Close = 1 };
-const char* ToString(DoorState s);
-void to_json(nlohmann::json& j, const DoorState& s);
-void from_json(const nlohmann::json& j, DoorState& s);
+constexpr auto EnumNamesOf(DoorState) {
+    using enum DoorState;
+    return engine::EnumNames<DoorState>("DoorState", {{Open, "Open"}, {Close, "Close"}});
+}
+using engine::ToString;
 
 class Door : public engine::Component {
   public:

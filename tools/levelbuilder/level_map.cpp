@@ -6,51 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
-#include <map>
 #include <sstream>
 
 namespace levelbuilder {
 
-const char* ToString(EdgeKind kind) {
-    switch (kind) {
-        case EdgeKind::Closed:
-            return "closed";
-        case EdgeKind::Open:
-            return "open";
-        case EdgeKind::Doorway:
-            return "doorway";
-        case EdgeKind::Door:
-            return "door";
-        case EdgeKind::DeadEnd:
-            return "dead end";
-        case EdgeKind::Exit:
-            return "exit";
-    }
-    return "?";
-}
-
 bool IsPassable(EdgeKind kind) {
     return kind == EdgeKind::Open || kind == EdgeKind::Doorway || kind == EdgeKind::Door;
-}
-
-const char* ToString(ObjectKind kind) {
-    switch (kind) {
-        case ObjectKind::Player:
-            return "player";
-        case ObjectKind::Zorelle:
-            return "zorelle";
-        case ObjectKind::Key:
-            return "key";
-        case ObjectKind::Coin:
-            return "coin";
-        case ObjectKind::Crate:
-            return "crate";
-        case ObjectKind::Monster:
-            return "monster";
-        case ObjectKind::Tutor:
-            return "tutor";
-    }
-    return "?";
 }
 
 const MapObject* LevelMap::Find(ObjectKind kind) const {
@@ -115,18 +76,6 @@ bool EdgeFromChar(char c, EdgeKind& out) {
         default:
             return false;
     }
-}
-
-bool ObjectFromName(const std::string& s, ObjectKind& out) {
-    static const std::map<std::string, ObjectKind> kinds = {
-        {"player", ObjectKind::Player}, {"zorelle", ObjectKind::Zorelle},
-        {"key", ObjectKind::Key},       {"coin", ObjectKind::Coin},
-        {"crate", ObjectKind::Crate},   {"monster", ObjectKind::Monster},
-        {"tutor", ObjectKind::Tutor}};
-    auto it = kinds.find(s);
-    if (it == kinds.end()) return false;
-    out = it->second;
-    return true;
 }
 
 struct GridLine {
@@ -213,12 +162,12 @@ class Parser {
                 else
                     map_.settings.ignore.push_back({c, r, n});
             } else {
-                ObjectKind kind = ObjectKind::Coin;
-                if (!ObjectFromName(head, kind)) {
+                const auto kind = engine::FromString<ObjectKind>(head);
+                if (!kind) {
                     Error(n, fmt::format("unknown object or setting '{}'", head));
                     continue;
                 }
-                ReadObject(kind, w, n);
+                ReadObject(*kind, w, n);
             }
         }
         if (inGrid) Error(gridLine_, "the map has no 'end' line");

@@ -54,10 +54,21 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/enum_names.h"
+
 namespace levelbuilder {
 
 enum class EdgeKind { Closed, Open, Doorway, Door, DeadEnd, Exit };
-const char* ToString(EdgeKind kind);
+constexpr auto EnumNamesOf(EdgeKind) {
+    using enum EdgeKind;
+    return engine::EnumNames<EdgeKind>("EdgeKind", {{Closed, "closed"},
+                                                    {Open, "open"},
+                                                    {Doorway, "doorway"},
+                                                    {Door, "door"},
+                                                    {DeadEnd, "dead end"},
+                                                    {Exit, "exit"}});
+}
+using engine::ToString;
 // Rooms on the two sides of such an edge are connected.
 bool IsPassable(EdgeKind kind);
 
@@ -67,7 +78,16 @@ struct Edge {
 };
 
 enum class ObjectKind { Player, Zorelle, Key, Coin, Crate, Monster, Tutor };
-const char* ToString(ObjectKind kind);
+constexpr auto EnumNamesOf(ObjectKind) {
+    using enum ObjectKind;
+    return engine::EnumNames<ObjectKind>("ObjectKind", {{Player, "player"},
+                                                        {Zorelle, "zorelle"},
+                                                        {Key, "key"},
+                                                        {Coin, "coin"},
+                                                        {Crate, "crate"},
+                                                        {Monster, "monster"},
+                                                        {Tutor, "tutor"}});
+}
 
 struct MapObject {
     ObjectKind kind = ObjectKind::Coin;

@@ -84,18 +84,10 @@ const char* kGold = "#f5c518";
 const char* kCrateColor = "#b07a3c";
 
 enum class SideId { Left, Right, Up, Down };
-const char* SideName(SideId s) {
-    switch (s) {
-        case SideId::Left:
-            return "Left";
-        case SideId::Right:
-            return "Right";
-        case SideId::Up:
-            return "Up";
-        case SideId::Down:
-            return "Down";
-    }
-    return "?";
+constexpr auto EnumNamesOf(SideId) {
+    using enum SideId;
+    return engine::EnumNames<SideId>(
+        "SideId", {{Left, "Left"}, {Right, "Right"}, {Up, "Up"}, {Down, "Down"}});
 }
 
 class SceneBuilder {
@@ -122,7 +114,7 @@ class SceneBuilder {
     static std::string RoomName(int c, int r) { return fmt::format("Room_{}_{}", c, r); }
     std::string RoomPath(int c, int r) const { return "Labyrinth/" + RoomName(c, r); }
     std::string WallPath(int c, int r, SideId s) const {
-        return RoomPath(c, r) + "/Wall_" + SideName(s);
+        return RoomPath(c, r) + "/Wall_" + ToString(s);
     }
     // Offset of a side's centre from the room centre, and the direction along it.
     Vec3 SideOffset(SideId s) const {
@@ -371,7 +363,7 @@ class SceneBuilder {
         const bool builds = !shared || BuildsShared(s);
         const std::string owner = builds ? path : WallPath(nc, nr, ns);
 
-        Json wall = {{"name", std::string("Wall_") + SideName(s)}, {"position", V(SideOffset(s))}};
+        Json wall = {{"name", std::string("Wall_") + ToString(s)}, {"position", V(SideOffset(s))}};
         if (vertical) wall["rotation"] = V(0, 90, 0);
         Json comp = {{"type", "Wall"}, {"Room", Ref(RoomPath(c, r))}};
         comp["IsOpen"] = IsPassable(edge.kind) || edge.kind == EdgeKind::Exit;
@@ -449,8 +441,8 @@ class SceneBuilder {
 
     static std::string DoorName(int c, int r, SideId s, int nc, int nr, SideId ns) {
         // Named after the room that builds it.
-        if (BuildsShared(s)) return fmt::format("Doors/Door_{}_{}_{}", c, r, SideName(s));
-        return fmt::format("Doors/Door_{}_{}_{}", nc, nr, SideName(ns));
+        if (BuildsShared(s)) return fmt::format("Doors/Door_{}_{}_{}", c, r, ToString(s));
+        return fmt::format("Doors/Door_{}_{}_{}", nc, nr, ToString(ns));
     }
 
     // A leaf hung on a hinge at one post of the frame. The hinge object turns its
@@ -469,7 +461,7 @@ class SceneBuilder {
         const Vec3 size =
             glm::abs(inv * Vec3{vertical ? 0.08f : width, height, vertical ? width : 0.08f});
         const std::string name =
-            exit ? std::string("Door_Exit") : fmt::format("Door_{}_{}_{}", c, r, SideName(s));
+            exit ? std::string("Door_Exit") : fmt::format("Door_{}_{}_{}", c, r, ToString(s));
         Json leafComponents =
             Json::array({{{"type", "RigidBody"}, {"mass", 8}, {"angularDrag", 1.0}},
                          {{"type", "HingeJoint"},

@@ -28,20 +28,6 @@ nlohmann::ordered_json AttemptJson(const AttemptReport& a) {
 }
 }  // namespace
 
-const char* ToString(AttemptResult r) {
-    switch (r) {
-        case AttemptResult::Win:
-            return "win";
-        case AttemptResult::Lose:
-            return "lose";
-        case AttemptResult::Timeout:
-            return "timeout";
-        case AttemptResult::Unfinished:
-            return "unfinished";
-    }
-    return "?";
-}
-
 int RunReport::Wins() const {
     int n = 0;
     for (const AttemptReport& a : attempts) n += a.result == AttemptResult::Win;

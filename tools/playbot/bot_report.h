@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/enum_names.h"
+
 namespace playbot {
 
 enum class AttemptResult {
@@ -14,8 +16,13 @@ enum class AttemptResult {
     Timeout,     // the attempt ran out of game time
     Unfinished,  // the run ended (frame cap, no level) before the attempt did
 };
-// "win", "lose", "timeout", "unfinished".
-const char* ToString(AttemptResult r);
+constexpr auto EnumNamesOf(AttemptResult) {
+    using enum AttemptResult;
+    return engine::EnumNames<AttemptResult>(
+        "AttemptResult",
+        {{Win, "win"}, {Lose, "lose"}, {Timeout, "timeout"}, {Unfinished, "unfinished"}});
+}
+using engine::ToString;
 
 struct AttemptReport {
     int attempt = 1;    // 1-based, in the run

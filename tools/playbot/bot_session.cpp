@@ -30,8 +30,8 @@ SessionResult RunSession(const SessionSettings& settings) {
         engine::Input::SetScreenSize(
             {static_cast<float>(args.width), static_cast<float>(args.height)});
         // The saved record is read from the store that StartGame opens, not from
-        // an earlier session's.
-        game::SLS::ResetForTests();
+        // an earlier session's (or a caller's own) store.
+        game::SLS::Unload();
         if (!game::StartGame(args, result.error)) {
             game::FinishGame();
             return result;
@@ -50,7 +50,9 @@ SessionResult RunSession(const SessionSettings& settings) {
         result.report = bot.Report();
     }
     game::FinishGame();
-    game::SLS::ResetForTests();
+    // The store the record wrote to is closed: whatever runs next in this
+    // process reads its own.
+    game::SLS::Unload();
     return result;
 }
 

@@ -58,11 +58,7 @@ TEST(EffectPresets, DustTrailsOnlyWhileMoving) {
 TEST(EffectPresets, NamesReadBackToTheirPreset) {
     for (EffectPreset p : {EffectPreset::RunDust, EffectPreset::MonsterDust, EffectPreset::DoorHit,
                            EffectPreset::WinBurst}) {
-        EffectPreset back = EffectPreset::WinBurst;
-        EXPECT_TRUE(game::EffectPresetFromName(ToString(p), back)) << ToString(p);
-        EXPECT_EQ(back, p);
+        EXPECT_EQ(engine::FromString<EffectPreset>(ToString(p)), p) << ToString(p);
     }
-    EffectPreset unchanged = EffectPreset::DoorHit;
-    EXPECT_FALSE(game::EffectPresetFromName("Fireworks", unchanged));
-    EXPECT_EQ(unchanged, EffectPreset::DoorHit);
+    EXPECT_FALSE(engine::FromString<EffectPreset>("Fireworks").has_value());
 }

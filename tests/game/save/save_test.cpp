@@ -62,6 +62,22 @@ TEST_F(SaveTest, StoredValuesWinOverDefaults) {
     EXPECT_EQ(store.GetString("10", ""), "1" + kSep + "0" + kSep + "1") << "no trailing separator";
 }
 
+TEST_F(SaveTest, AfterUnloadTheRecordIsReadFromTheStoreInstalledThen) {
+    SLS::Data().Coins.SetValue(40);
+    engine::MemoryPreferenceStore next;  // another data folder, as a second session opens
+    next.SetInt("3", 7);
+    PlayerPrefs::SetStore(&next);
+    SLS::Unload();
+    SData& d = SLS::Data();
+    EXPECT_EQ(d.Coins.Value(), 7);
+    EXPECT_EQ(d.Level.key(), "0") << "the keys count from 0 again";
+    EXPECT_EQ(SData::Count(), 11);
+    d.Coins.SetValue(8);
+    EXPECT_EQ(store.GetInt("3", -1), 40) << "the first store is left as it was";
+    SLS::Unload();
+    PlayerPrefs::SetStore(&store);
+}
+
 TEST_F(SaveTest, EmptyListEntryLoadsAsAnEmptyList) {
     store.SetString("10", "");
     EXPECT_EQ(SLS::Data().AvalibeSkin->Count(), 0);

@@ -268,3 +268,38 @@ INSTANTIATE_TEST_SUITE_P(Presses, EndScreenButtons,
                              }
                              return std::string("Unknown");
                          });
+
+// The win screen's showcase: four reward models on one holder under the screen.
+TEST(WinReward, ShowTwoOfFourShowsOnlyTheThirdModelAndTurnsTheHolderUntilStop) {
+    HudWorld w;
+    GameObject* showcase = w.win->Container->CreateChild("Showcase");
+    auto* reward = showcase->AddComponent<game::WinReward>();
+    GameObject* models = showcase->CreateChild("Models");
+    models->SetActive(false);
+    reward->Models = models;
+    for (int i = 0; i < 4; ++i) reward->Items.emplace_back(models->CreateChild("Model"));
+    reward->RotateSpeed = 90;
+    w.win->Show();
+    w.Step(1);
+
+    reward->Init();
+    for (auto& item : reward->Items) EXPECT_FALSE(item->activeSelf());
+
+    reward->Show(2);
+    EXPECT_TRUE(models->activeSelf());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(reward->Items[i]->activeSelf(), i == 2) << "model " << i;
+    const float startYaw = models->transform().localEulerAngles().y;
+    w.Step(50);  // 1 s
+    const float turned =
+        engine::math::DeltaAngle(startYaw, models->transform().localEulerAngles().y);
+    EXPECT_NEAR(turned, 90, 90 * kDt + 0.01f) << "RotateSpeed degrees in one second, about up";
+    EXPECT_NEAR(models->transform().localEulerAngles().x, 0, 0.01f);
+    EXPECT_NEAR(models->transform().localEulerAngles().z, 0, 0.01f);
+
+    reward->Stop();
+    EXPECT_FALSE(models->activeSelf());
+    models->SetActive(true);  // shown again by hand: the turning stays stopped
+    const float stoppedYaw = models->transform().localEulerAngles().y;
+    w.Step(25);
+    EXPECT_FLOAT_EQ(models->transform().localEulerAngles().y, stoppedYaw);
+}
