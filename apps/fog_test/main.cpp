@@ -14,16 +14,21 @@
 #include "engine/serial/scene_file.h"
 
 int main(int argc, char** argv) {
+    engine::AppConfig app;
+    app.name = "fog_test";
+    // The game's data folder, with a log of its own beside the game's.
+    app.dataFolder = "zorelle";
+    app.logFile = "fog_test.log";
+    app.windowTitle = "Zorelle fog of war test bench";
     std::vector<std::string> args(argv, argv + argc);
     engine::AppArgs parsed;
     std::string error;
-    if (!engine::ParseArgs(args, parsed, error)) {
-        std::fprintf(stderr, "fog_test: %s\n%s", error.c_str(),
-                     engine::UsageText("fog_test").c_str());
+    if (!engine::ParseArgs(app, args, parsed, error)) {
+        std::fprintf(stderr, "fog_test: %s\n%s", error.c_str(), engine::UsageText(app).c_str());
         return 1;
     }
     if (parsed.help) {
-        std::fputs(engine::UsageText("fog_test").c_str(), stdout);
+        std::fputs(engine::UsageText(app).c_str(), stdout);
         return 0;
     }
     engine::AppHooks hooks;
@@ -44,5 +49,5 @@ int main(int argc, char** argv) {
         if (!loaded) err = loaded.error;
         return static_cast<bool>(loaded);
     };
-    return engine::RunApp(parsed, hooks);
+    return engine::RunApp(app, parsed, hooks);
 }

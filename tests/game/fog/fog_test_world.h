@@ -51,7 +51,7 @@ inline bool UseBackend(FogBackend b) {
 }
 
 inline std::string BackendName(const ::testing::TestParamInfo<FogBackend>& info) {
-    return engine::compute::ToString(info.param);
+    return engine::ToString(info.param);
 }
 
 class FogWorld {
