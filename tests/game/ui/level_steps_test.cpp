@@ -170,6 +170,9 @@ TEST_F(LevelSteps, AWinEndsTheHintHidesTheCountStopsTheFogAndInputThenShowsTheSc
                   "hint off", "coin icon off", "fog off", "finish", "joystick off", "win screen on",
                   "mini-map off |progress |stars", "stop all |progress |stars |kinematic",
                   "Win |progress |stars |kinematic"}));
+    // A look at the screen once the reward has flown (with a GPU).
+    Step(120);
+    Shot("level_steps_win.png");
     EXPECT_EQ(Errors(), "");
 }
 
@@ -180,6 +183,8 @@ TEST_F(LevelSteps, ALossRunsTheSameStepsWithTheLoseScreenAndNoStars) {
     EXPECT_EQ(seen, (std::vector<std::string>{"hint off", "coin icon off", "fog off", "finish",
                                               "joystick off", "lose screen on", "mini-map off",
                                               "stop all |kinematic", "Lose |kinematic"}));
+    Step(30);
+    Shot("level_steps_lose.png");
     EXPECT_EQ(Errors(), "");
 }
 
