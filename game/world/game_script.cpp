@@ -26,32 +26,6 @@ engine::Event<LevelStep, const LevelInfo&> GameScript::OnLevelStep;
 engine::Event<> GameScript::OnCoinCounted;
 engine::Event<> GameScript::OnKeyTaken;
 
-const char* ToString(LevelStep step) {
-    switch (step) {
-        case LevelStep::InputShown:
-            return "InputShown";
-        case LevelStep::KeyShown:
-            return "KeyShown";
-        case LevelStep::CoinsShown:
-            return "CoinsShown";
-        case LevelStep::LevelShown:
-            return "LevelShown";
-        case LevelStep::HintEnded:
-            return "HintEnded";
-        case LevelStep::CoinsHidden:
-            return "CoinsHidden";
-        case LevelStep::InputStopped:
-            return "InputStopped";
-        case LevelStep::ScreenShown:
-            return "ScreenShown";
-        case LevelStep::StarsGiven:
-            return "StarsGiven";
-        case LevelStep::MiniMapHidden:
-            return "MiniMapHidden";
-    }
-    return "?";
-}
-
 void GameScript::Raise(LevelStep step, bool win, int stars) const {
     if (!OnLevelStep.HasSubscribers()) return;
     LevelInfo info;

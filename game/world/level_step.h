@@ -34,6 +34,4 @@ struct LevelInfo {
     int stars = 0;  // 1..3 from StarsGiven on
 };
 
-const char* ToString(LevelStep step);
-
 }  // namespace game
