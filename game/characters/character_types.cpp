@@ -6,6 +6,10 @@
 #include "game/characters/agent.h"
 #include "game/characters/anim_data.h"
 #include "game/characters/follower.h"
+#include "game/characters/monster.h"
+#include "game/characters/monster_model.h"
+#include "game/characters/monster_player_checker.h"
+#include "game/characters/monster_room.h"
 #include "game/characters/player.h"
 #include "game/characters/skin.h"
 #include "game/characters/skin_storage.h"
@@ -15,9 +19,10 @@
 namespace game {
 
 namespace {
-// A mover looks up its closest room when it wakes, so the rooms of its scene
-// must have registered with the level controller before it.
+// A mover or a monster looks up its closest room when it wakes, so the rooms
+// of its scene must have registered with the level controller before it.
 constexpr int kMoverOrder = 10;
+constexpr int kMonsterOrder = 10;
 }  // namespace
 
 void RegisterCharacterTypes() {
@@ -31,7 +36,12 @@ void RegisterCharacterTypes() {
     TypeRegistry::Register<Follower>("Follower");
     AssetRegistry::Register<AnimData>("AnimData");
     AssetRegistry::Register<SkinStorage>("SkinStorage");
+    TypeRegistry::Register<Monster>("Monster");
+    TypeRegistry::Register<PlayerChecker>("PlayerChecker");
+    TypeRegistry::Register<MModel>("MModel");
+    TypeRegistry::Register<MonsterRoom>("MonsterRoom");
     engine::Runtime::SetExecutionOrder<Agent>(kMoverOrder);
+    engine::Runtime::SetExecutionOrder<Monster>(kMonsterOrder);
 }
 
 }  // namespace game

@@ -11,17 +11,19 @@
 #include "engine/tween/tween.h"
 #include "game/audio/sound_manager.h"
 #include "game/camera/game_camera.h"
+#include "game/characters/input_reader.h"
 #include "game/characters/monster.h"
+#include "game/characters/monster_events.h"
 #include "game/characters/zorelle.h"
 #include "game/effects/effects_manager.h"
-#include "game/ui/game_ui.h"
-#include "game/ui/joystick.h"
-#include "game/ui/scream_overlay.h"
 #include "game/world/block_item.h"
 #include "game/world/door.h"
 #include "game/world/game_script.h"
 
 namespace game {
+
+engine::Event<> MonsterEvents::OnSeePlayer;
+engine::Event<MonsterType> MonsterEvents::OnScream;
 
 namespace {
 
@@ -41,12 +43,6 @@ constexpr float kShakeSeconds = 0.3f;
 constexpr int kShakeVibrato = 10;
 constexpr float kHitEffectHeight = 2;  // [Units: m] above the door's position
 
-ScreamUI* ScreamOverlay() {
-    GameScript* level = GameScript::Instance.Get();
-    GameUI* ui = level ? level->UI.Get() : nullptr;
-    engine::GameObject* overlay = ui ? ui->screamUI.Get() : nullptr;
-    return overlay ? overlay->GetComponent<ScreamUI>() : nullptr;
-}
 
 // One blow on the door: the hit sound and, at the door, the hit effect.
 void Blow(const engine::Ref<Door>& door) {
@@ -65,14 +61,14 @@ engine::Routine Monster::DoSeePlayer(bool showCamera, float delay) {
     if (showCamera && level)
         if (GameCamera* cam = level->gameCamera.Get())
             cam->ShowOtherTarget(transform().position(), kCutAwaySeconds);
-    if (GameUI* ui = level ? level->UI.Get() : nullptr) ui->PlayFlashScreen();
+    if (MonsterEvents::OnSeePlayer.HasSubscribers()) MonsterEvents::OnSeePlayer.Invoke();
     Zorelle* zorelle = Zorelle::OfLevel();
     if (zorelle) zorelle->Gotcha = true;
     if (engine::NavMeshAgent* agent = _agent.Get()) agent->ResetPath();
     if (zorelle) RotateTo(zorelle->transform().position());
     SetState(MonsterState::Scream);
-    if (showCamera)
-        if (ScreamUI* overlay = ScreamOverlay()) overlay->ShowScream(Type);
+    if (showCamera && MonsterEvents::OnScream.HasSubscribers())
+        MonsterEvents::OnScream.Invoke(Type);
     SoundManager::RaiseStop(SoundType::MainMelody);
     SoundManager::RaiseStop(SoundType::MainMelody2);
     SoundManager::RaisePlayContinuous(SoundType::Chase, [] { return true; });
@@ -95,7 +91,7 @@ engine::Routine Monster::DoCatchZorelle() {
     if (GameScript* level = GameScript::Instance.Get())
         if (GameCamera* cam = level->gameCamera.Get())
             cam->ShowOtherTarget(transform().position(), kCatchCameraSeconds);
-    if (Joystick* stick = Joystick::Instance.Get()) stick->SetEnabled(false);
+    if (InputReader* input = InputReader::Current()) input->StopReading();
     RotateTo(zorelle->transform().position());
     if (Stickmen* rig = stickmen.Get()) rig->SetState(StickmanState::Attack);
 

@@ -5,10 +5,9 @@
 #include "engine/core/reflect.h"
 #include "engine/physics/collider.h"
 #include "game/camera/mini_map.h"
+#include "game/characters/input_reader.h"
 #include "game/characters/skin_storage.h"
 #include "game/save/sdata.h"
-#include "game/shell/main_script.h"
-#include "game/ui/joystick.h"
 #include "game/world/room.h"
 #include "game/world/world_scene.h"
 
@@ -18,14 +17,14 @@ namespace {
 // Below this squared length the joystick counts as released.
 constexpr float kNoInput = 1e-10f;
 
-// The joystick of the loaded level; none (the hub, between levels) reads as released.
+// The input of the loaded level; none (the hub, between levels) reads as released.
 engine::Vec2 StickDirection() {
-    Joystick* js = Joystick::Instance.Get();
-    return js ? js->Direction() : engine::Vec2(0, 0);
+    InputReader* input = InputReader::Current();
+    return input ? input->Direction() : engine::Vec2(0, 0);
 }
 engine::Vec3 StickDirection3D() {
-    Joystick* js = Joystick::Instance.Get();
-    return js ? js->Direction3D() : engine::Vec3(0, 0, 0);
+    InputReader* input = InputReader::Current();
+    return input ? input->Direction3D() : engine::Vec3(0, 0, 0);
 }
 }  // namespace
 
@@ -61,8 +60,7 @@ void Player::SetState(PlayerState value) {
 }
 
 void Player::InitSkin() {
-    MainScript* shell = MainScript::Instance.Get();
-    SkinStorage* storage = shell ? shell->skinStorage.Get() : nullptr;
+    SkinStorage* storage = SkinStorage::Game();
     Skin* model = nullptr;
     if (!storage || storage->skinsData.empty()) {
         engine::Log::Error("The player '{}' finds no skin list; it keeps the skin it wears",

@@ -1,10 +1,11 @@
 #pragma once
-// The skin list: every player skin the game offers, held by the shell
-// (MainScript::skinStorage; content/assets/SkinStorage.json). A skin's
+// The skin list: every player skin the game offers, held by the shell and
+// reached as SkinStorage::Game (content/assets/SkinStorage.json). A skin's
 // position in skinsData is its skin ID everywhere (SLS CurrentSkinID and
 // AvalibeSkin, the shop's elements, the player's dressing).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,15 @@ class SkinStorage : public engine::Asset {
   public:
     std::vector<SkinData> skinsData;  // created empty; authored
 
+    // The game's skin list, which the player wears from and the shop sells;
+    // null until the shell (which holds the authored list) hands where it is.
+    static SkinStorage* Game() { return game_ ? game_() : nullptr; }
+    static void SetGameSource(std::function<SkinStorage*()> source) { game_ = std::move(source); }
+
     void Reflect(engine::Reflector& r) override;
+
+  private:
+    static inline std::function<SkinStorage*()> game_;
 };
 
 }  // namespace game

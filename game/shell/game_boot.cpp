@@ -19,8 +19,8 @@
 #include "engine/ui/ui_types.h"
 #include "game/analytics/analytics_services.h"
 #include "game/audio/audio_types.h"
+#include "game/camera/camera_types.h"
 #include "game/characters/character_types.h"
-#include "game/characters/monster_types.h"
 #include "game/effects/effects_types.h"
 #include "game/fog/fog_types.h"
 #include "game/shell/hub_script.h"
@@ -28,11 +28,7 @@
 #include "game/shell/main_script.h"
 #include "game/shell/main_ui.h"
 #include "game/shell/scene_loader.h"
-#include "game/ui/hub_types.h"
-#include "game/ui/hud_types.h"
-#include "game/ui/settings_types.h"
 #include "game/ui/ui_types.h"
-#include "game/world/tutor_types.h"
 #include "game/world/world_types.h"
 
 namespace game {
@@ -51,6 +47,14 @@ bool IsShellScene(const std::string& name) {
 }
 }  // namespace
 
+void RegisterShellTypes() {
+    using engine::TypeRegistry;
+    TypeRegistry::Register<MainScript>("MainScript");
+    TypeRegistry::Register<MainUI>("MainUI");
+    TypeRegistry::Register<LoadScreen>("LoadScreen");
+    TypeRegistry::Register<HubScript>("HubScript");
+}
+
 void RegisterGameTypes() {
     // The engine's own components first: scenes name them too.
     engine::Physics::RegisterTypes();
@@ -60,23 +64,15 @@ void RegisterGameTypes() {
     engine::RegisterParticleTypes();
     engine::RegisterAudioTypes();
     engine::ui::RegisterUiTypes();
-    game::RegisterAudioTypes();
-    game::RegisterUiTypes();
-
-    using engine::TypeRegistry;
-    TypeRegistry::Register<MainScript>("MainScript");
-    TypeRegistry::Register<MainUI>("MainUI");
-    TypeRegistry::Register<LoadScreen>("LoadScreen");
-    TypeRegistry::Register<HubScript>("HubScript");
+    // Then each folder of the game registers its own, top to bottom.
+    RegisterShellTypes();
+    RegisterUITypes();
     RegisterCharacterTypes();
     RegisterWorldTypes();
-    RegisterMonsterTypes();
-    RegisterHudTypes();
-    RegisterEffectsTypes();
-    RegisterSettingsTypes();
-    RegisterHubTypes();
-    RegisterTutorTypes();
+    RegisterCameraTypes();
     RegisterFogTypes();
+    RegisterEffectsTypes();
+    game::RegisterAudioTypes();
 }
 
 bool StartGame(const engine::AppArgs& args, std::string& error) {

@@ -8,7 +8,11 @@
 
 namespace game {
 
-// Registers every component and asset type the game's scenes can name.
+// Registers the shell's own components (MainScript, MainUI, LoadScreen, HubScript).
+void RegisterShellTypes();
+
+// Registers every component and asset type the game's scenes can name: the
+// engine's, then each folder's through its one registration function.
 void RegisterGameTypes();
 
 // Opens the data folder's store and outboxes, installs the content and loads the

@@ -5,6 +5,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
@@ -13,10 +14,31 @@
 #include "game/audio/sound_manager.h"
 #include "game/characters/player.h"
 #include "game/ui/hub_ui.h"
+#include "game/ui/shell_link.h"
 
 namespace game {
 
 engine::Ref<HubScript> HubScript::Instance;
+
+namespace {
+void DressPlayer(int skinId) {
+    HubScript* hub = HubScript::Instance.Get();
+    Player* player = hub ? hub->player.Get() : nullptr;
+    if (player)
+        player->InitSkin();
+    else
+        engine::Log::Warning("Skin {} is chosen, but the hub has no player to dress", skinId);
+}
+}  // namespace
+
+HubScript::HubScript() {
+    ShellLink::OnSkinChosen.Remove(&DressPlayer);
+    ShellLink::OnSkinChosen.Add(&DressPlayer);
+}
+
+HubScript::~HubScript() {
+    if (!Instance || Instance.Get() == this) ShellLink::OnSkinChosen.Remove(&DressPlayer);
+}
 
 void HubScript::Reflect(engine::Reflector& r) {
     r.Field("player", player);

@@ -2,7 +2,9 @@
 // The hub scene's controller: registers itself as Instance when created,
 // starts the hub's music on its first frame, and keeps the hub's character on
 // show: it turns the player on the ground plane to face the camera that draws
-// the screen, and plays the hub's idle on every skin the player puts on.
+// the screen, and plays the hub's idle on every skin the player puts on. When
+// it is created it subscribes to the shop's chosen skin (ShellLink::OnSkinChosen):
+// Instance's player puts it on.
 
 #include <string>
 
@@ -27,6 +29,9 @@ class HubScript : public engine::Component {
     engine::Ref<HubUI> UI;       // the hub's interface; authored
     float turnSpeed = 240;       // [Units: deg/s] [Limit: >= 0] the player's turn toward the camera
     std::string idleState = "HubIdle";  // played on each skin the player wears; "" plays none
+
+    HubScript();
+    ~HubScript() override;
 
     void Reflect(engine::Reflector& r) override;
     void Awake() override;

@@ -1,6 +1,9 @@
 #pragma once
 // The shell: lives in the first scene for the whole run. Starts the game, switches
 // between level scenes and the hub behind a fade, and records each finished level.
+// When it is created it subscribes to what the screens ask for (ShellLink: next,
+// retry, open and exit the hub) and hands them its panel and win screen, and the
+// game its skin list (SkinStorage::Game); each is served by Instance.
 
 #include <functional>
 
@@ -22,6 +25,9 @@ class MainScript : public engine::Component {
     engine::Ref<MainUI> UI;
     float PlayTime =
         0;  // [Units: s] load time of the running level; its duration after FinishLevel
+
+    MainScript();
+    ~MainScript() override;
 
     void Reflect(engine::Reflector& r) override;
     void Awake() override;

@@ -9,9 +9,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/save/sdata.h"
-#include "game/shell/main_script.h"
-#include "game/shell/main_ui.h"
 #include "game/ui/game_panel_ui.h"
+#include "game/ui/shell_link.h"
 #include "game/ui/stars_ui.h"
 #include "game/ui/win_ui.h"
 #include "game/world/game_script.h"
@@ -39,9 +38,7 @@ Vec3 WorldPointOf(const GameObject& go) {
 }
 
 GamePanelUI* ShellPanel() {
-    MainScript* main = MainScript::Instance.Get();
-    MainUI* ui = main ? main->UI.Get() : nullptr;
-    return ui ? ui->gamePanelUI.Get() : nullptr;
+    return ShellLink::Panel();
 }
 }  // namespace
 
@@ -68,9 +65,7 @@ void CoinEffect::ShowReward(int stars) {
     if (rewardText) rewardText->SetText("0");
     starsCount = stars;
     WinUI* screen = gameObject()->GetComponentInParent<WinUI>();
-    if (!screen)
-        if (MainScript* main = MainScript::Instance.Get(); main && main->UI)
-            screen = main->UI->winUI.Get();
+    if (!screen) screen = ShellLink::WinScreen();
     if (screen && screen->starsUI) screen->starsUI->HideAllStars();
     GameScript* level = GameScript::Instance.Get();
     itShow_ = StartRoutine(doShow(level ? level->ObtainCoin : 0));
@@ -129,9 +124,7 @@ Routine CoinEffect::doShow(int rewardCoins) {
                 .OnComplete([self, ref, k] {
                     if (!self) return;
                     WinUI* screen = self->gameObject()->GetComponentInParent<WinUI>();
-                    if (!screen)
-                        if (MainScript* main = MainScript::Instance.Get(); main && main->UI)
-                            screen = main->UI->winUI.Get();
+                    if (!screen) screen = ShellLink::WinScreen();
                     if (screen && screen->starsUI) screen->starsUI->GiveOneStar(k);
                     self->Land(ref);
                 });

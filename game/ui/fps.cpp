@@ -8,7 +8,6 @@
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/ui/text.h"
-#include "game/ui/ui_types.h"
 
 namespace game {
 
@@ -17,10 +16,6 @@ void Show(const engine::Ref<engine::ui::Text>& label, bool on) {
     if (label) label->gameObject()->SetActive(on);
 }
 }  // namespace
-
-FPS::FPS() {
-    RegisterUiTypes();
-}
 
 engine::Routine FPS::Timer(float time) {
     for (;;) {

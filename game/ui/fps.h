@@ -20,8 +20,6 @@ namespace game {
 
 class FPS : public engine::Component {
   public:
-    FPS();
-
     bool showDetail = true;
     engine::Ref<engine::ui::Text> detailsText;      // "low high", once a second
     engine::Ref<engine::ui::Text> everyFrameText;   // this frame's rate

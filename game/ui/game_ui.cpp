@@ -9,12 +9,13 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/characters/monster_events.h"
 #include "game/save/sdata.h"
-#include "game/shell/main_script.h"
-#include "game/shell/main_ui.h"
-#include "game/ui/hold_to_move.h"
 #include "game/ui/mini_map_ui.h"
 #include "game/ui/other_items_ui.h"
+#include "game/ui/scream_overlay.h"
+#include "game/ui/shell_link.h"
+#include "game/world/game_script.h"
 
 namespace game {
 
@@ -32,7 +33,95 @@ std::function<void(engine::Color)> Setter(engine::Ref<engine::ui::Image> image) 
         if (image) image->SetColor(c);
     };
 }
+// The level controller's own interface, the one the level's events are for.
+GameUI* LevelHud() {
+    GameScript* level = GameScript::Instance.Get();
+    return level ? dynamic_cast<GameUI*>(level->UI.Get()) : nullptr;
+}
+OtherItemsUI* LevelItems() {
+    GameUI* hud = LevelHud();
+    return hud ? hud->otherItemsUI.Get() : nullptr;
+}
+
+void OnLevelStep(LevelStep step, const LevelInfo& info) {
+    GameUI* hud = LevelHud();
+    if (!hud) return;
+    OtherItemsUI* items = hud->otherItemsUI.Get();
+    switch (step) {
+        case LevelStep::KeyShown:
+            if (!items) return;
+            if (info.hasKey)
+                items->SetAvalibeKey(false);
+            else
+                items->HideKeyUI();
+            return;
+        case LevelStep::CoinsShown:
+            if (items) items->SetCoins(info.coins, 0);
+            return;
+        case LevelStep::CoinsHidden:
+            if (items) items->HideObtainCoin();
+            return;
+        case LevelStep::MiniMapHidden:
+            if (MiniMapUI* map = hud->miniMapUI.Get())
+                if (engine::GameObject* frame = map->Container.Get()) frame->SetActive(false);
+            return;
+        default:
+            return;
+    }
+}
+void OnCoinCounted() {
+    if (OtherItemsUI* items = LevelItems()) items->AddObtainCoin(1);
+}
+void OnKeyTaken() {
+    if (OtherItemsUI* items = LevelItems()) items->SetAvalibeKey(true);
+}
+void OnSeePlayer() {
+    if (GameUI* hud = LevelHud()) hud->PlayFlashScreen();
+}
+void OnScream(MonsterType type) {
+    GameUI* hud = LevelHud();
+    engine::GameObject* overlay = hud ? hud->screamUI.Get() : nullptr;
+    if (ScreamUI* scream = overlay ? overlay->GetComponent<ScreamUI>() : nullptr)
+        scream->ShowScream(type);
+}
 }  // namespace
+
+engine::Event<> GameUI::OnTapToPlay;
+
+GameUI::GameUI() {
+    // Free functions subscribe by identity: once for every HUD made.
+    GameScript::OnLevelStep.Remove(&OnLevelStep);
+    GameScript::OnLevelStep.Add(&OnLevelStep);
+    GameScript::OnCoinCounted.Remove(&OnCoinCounted);
+    GameScript::OnCoinCounted.Add(&OnCoinCounted);
+    GameScript::OnKeyTaken.Remove(&OnKeyTaken);
+    GameScript::OnKeyTaken.Add(&OnKeyTaken);
+    MonsterEvents::OnSeePlayer.Remove(&OnSeePlayer);
+    MonsterEvents::OnSeePlayer.Add(&OnSeePlayer);
+    MonsterEvents::OnScream.Remove(&OnScream);
+    MonsterEvents::OnScream.Add(&OnScream);
+}
+
+bool GameUI::GetKeyPos(engine::Vec2& screen) const {
+    if (!otherItemsUI) return false;
+    screen = otherItemsUI->GetKeyPos();
+    return true;
+}
+
+bool GameUI::GetCoinPos(engine::Vec2& screen) const {
+    if (!otherItemsUI) return false;
+    screen = otherItemsUI->GetCoinPos();
+    return true;
+}
+
+engine::GameObject* GameUI::MissingKeyIcon() const {
+    engine::ui::Image* icon = otherItemsUI ? otherItemsUI->HideKey.Get() : nullptr;
+    return icon ? icon->gameObject() : nullptr;
+}
+
+engine::GameObject* GameUI::TutorTextObject() const {
+    return TutorText.Get();
+}
 
 void GameUI::Reflect(engine::Reflector& r) {
     r.Field("_currentLevelText", _currentLevelText);
@@ -69,9 +158,7 @@ void GameUI::Awake() {
     if (shop) {
         shop->onClick.RemoveAllListeners();
         shop->onClick.AddListener([] {
-            if (MainScript::Instance)
-                MainScript::Instance->OpenHub();
-            else
+            if (!ShellLink::Raise(ShellLink::OnOpenHub))
                 engine::Log::Warning("The shop button found no shell to open the hub");
         });
     }
@@ -79,9 +166,8 @@ void GameUI::Awake() {
 
 void GameUI::TapToPlay() {
     if (Container) Container->SetActive(false);
-    // The hint shows a player who has not moved yet how to steer.
-    MainUI* shellUI = MainScript::Instance ? MainScript::Instance->UI.Get() : nullptr;
-    if (HoldToMove* hint = shellUI ? shellUI->holdToMove.Get() : nullptr) hint->StartTutor();
+    // The shell's hint shows a player who has not moved yet how to steer.
+    if (OnTapToPlay.HasSubscribers()) OnTapToPlay.Invoke();
 }
 
 void GameUI::PlayFlashScreen() {

@@ -5,14 +5,22 @@
 // the pick-ups reach through it (the key and coin display, the mini-map frame,
 // the scream overlay's object, the tutorial text).
 //
+// It is the level's LevelUI (GameScript::UI) and carries out the controller's
+// steps that are the HUD's (key and coin display, coins hidden, mini-map off),
+// counts the coins and the key that reach the display, flashes the screen on a
+// monster's sighting and shows the scream overlay on its scream. Only the
+// level controller's own interface acts on these.
+//
 // The flash: FlashCount + 1 red pulses (0.7 s to redcolor and 0.7 s back to
 // the resting colour each), then 0.5 s to alpha 0: 6.1 s with FlashCount 3. A
 // flash asked for while one runs is ignored.
 
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "game/world/level_ui.h"
 
 namespace engine::ui {
 class Button;
@@ -26,7 +34,7 @@ namespace game {
 class MiniMapUI;
 class OtherItemsUI;
 
-class GameUI : public engine::Component {
+class GameUI : public LevelUI {
   public:
     engine::Ref<engine::ui::Text> _currentLevelText;  // the level title
     engine::Ref<engine::GameObject> screamUI;         // the scream overlay's object
@@ -44,6 +52,11 @@ class GameUI : public engine::Component {
     int curCountFlash = 0;                        // pulses done in the running flash
     bool isFlashing = false;
 
+    // Raised by the play button (TapToPlay): the shell arms its hold-to-move hint.
+    static engine::Event<> OnTapToPlay;
+
+    GameUI();  // the HUD's kind subscribes to the level's events once
+
     // Starts the flash unless one runs.
     void PlayFlashScreen();
     // Hides the start overlay. The level already runs behind it.
@@ -51,9 +64,15 @@ class GameUI : public engine::Component {
     // One red pulse; the flash's last pulse fades the image out.
     void FlashSmoothScreen();
 
+    // LevelUI: the pieces of otherItemsUI and TutorText.
+    bool GetKeyPos(engine::Vec2& screen) const override;
+    bool GetCoinPos(engine::Vec2& screen) const override;
+    engine::GameObject* MissingKeyIcon() const override;
+    engine::GameObject* TutorTextObject() const override;
+
     void Reflect(engine::Reflector& r) override;
     // Shows the level title, keeps the flash image's resting colour and wires
-    // the play and shop buttons (the shop opens the hub through the shell).
+    // the play and shop buttons (the shop asks the shell for the hub).
     void Awake() override;
 };
 

@@ -5,10 +5,9 @@
 #include "engine/core/reflect.h"
 #include "engine/ui/button.h"
 #include "game/save/sdata.h"
-#include "game/shell/main_script.h"
-#include "game/shell/main_ui.h"
 #include "game/ui/game_panel_ui.h"
 #include "game/ui/market_ui.h"
+#include "game/ui/shell_link.h"
 
 namespace game {
 
@@ -28,9 +27,7 @@ void HubUI::Start() {
 
 void HubUI::Update() {
     // The shell's panel shows the coins it was last given; purchases spend them here.
-    MainScript* shell = MainScript::Instance.Get();
-    MainUI* ui = shell ? shell->UI.Get() : nullptr;
-    GamePanelUI* panel = ui ? ui->gamePanelUI.Get() : nullptr;
+    GamePanelUI* panel = ShellLink::Panel();
     const int coins = SLS::Data().Coins.Value();
     if (panel && coins != shownCoins_) {
         panel->UpdateText();
@@ -45,9 +42,7 @@ void HubUI::PrepareButtons() {
         ExitButton->onClick.RemoveAllListeners();
         ExitButton->onClick.AddListener([button] {
             if (button) button->gameObject()->SetActive(false);
-            if (MainScript::Instance)
-                MainScript::Instance->ExitHub();
-            else
+            if (!ShellLink::Raise(ShellLink::OnExitHub))
                 engine::Log::Warning("The hub's exit found no shell to load the level");
         });
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The hub's interface root: builds the shop on the hub's first frame and wires
 // the exit button, which hides itself and takes the player back to the level
-// that is due (MainScript::ExitHub, behind the fade), and the shop button,
+// that is due (ShellLink::OnExitHub: the shell fades over), and the shop button,
 // which shows the shop panel again after its close button hid it. (The hub's
 // settings button carries a SettingsButton of its own.)
 
@@ -27,7 +27,7 @@ class HubUI : public engine::Component {
     // Keeps the shell's coin panel showing the saved total after purchases.
     void Update() override;
     // The exit button (its earlier listeners removed) deactivates its own object
-    // and calls MainScript::Instance->ExitHub(); the shop button calls
+    // and raises ShellLink::OnExitHub; the shop button calls
     // marketUI->Show().
     void PrepareButtons();
 

@@ -10,7 +10,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
-#include "game/ui/ui_types.h"
+#include "game/world/game_script.h"
 
 namespace game {
 
@@ -34,9 +34,32 @@ float Angle(Vec2 from, Vec2 to) {
 }
 }  // namespace
 
+namespace {
+void OnLevelStep(LevelStep step, const LevelInfo&) {
+    Joystick* stick = Joystick::Instance.Get();
+    if (!stick) return;
+    if (step == LevelStep::InputShown) {
+        stick->gameObject()->SetActive(true);
+    } else if (step == LevelStep::InputStopped) {
+        stick->SetEnabled(false);
+        stick->gameObject()->SetActive(false);
+    }
+}
+InputReader* CurrentJoystick() {
+    return Joystick::Instance.Get();
+}
+}  // namespace
+
 Joystick::Joystick() {
-    RegisterUiTypes();
     Instance = engine::Ref<Joystick>(this);
+    InputReader::SetSource(&CurrentJoystick);
+    // A free function subscribes by identity: once for every joystick made.
+    GameScript::OnLevelStep.Remove(&OnLevelStep);
+    GameScript::OnLevelStep.Add(&OnLevelStep);
+}
+
+void Joystick::StopReading() {
+    SetEnabled(false);
 }
 
 float Joystick::Horizontal() const {

@@ -4,7 +4,9 @@
 // radii, becomes an input vector of length at most 1, with a dead zone, an
 // optional restriction to one axis and optional snapping of each axis to -1,
 // 0 or 1 when read. The game reads the most recently constructed joystick
-// through Joystick::Instance.
+// through Joystick::Instance; it is the player's InputReader. It carries out
+// the level controller's steps that are its own: shown on the level's first
+// frame, disabled and hidden at its end.
 //
 // Desktop players steer with the arrow keys / WASD or a gamepad's left stick
 // while no finger or mouse holds the joystick: the keys feed the same drag
@@ -23,6 +25,7 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/ui/event_system.h"
+#include "game/characters/input_reader.h"
 
 namespace engine {
 class Camera;
@@ -50,6 +53,7 @@ constexpr auto EnumNamesOf(JoystickType) {
 }
 
 class Joystick : public engine::Component,
+                 public InputReader,
                  public engine::ui::IPointerDownHandler,
                  public engine::ui::IDragHandler,
                  public engine::ui::IPointerUpHandler {
@@ -67,9 +71,11 @@ class Joystick : public engine::Component,
     // ---- what the game reads ----
     float Horizontal() const;  // input.x, snapped when snapX
     float Vertical() const;    // input.y, snapped when snapY
-    engine::Vec2 Direction() const;
+    engine::Vec2 Direction() const override;
     // (Horizontal, 0, Vertical): the ground-plane direction to move along.
-    engine::Vec3 Direction3D() const;
+    engine::Vec3 Direction3D() const override;
+    // Disables the component: no more input is read.
+    void StopReading() override;
 
     // ---- settings; writing HandleRange or DeadZone stores the absolute value ----
     float HandleRange() const { return handleRange; }  // [Units: base radii]

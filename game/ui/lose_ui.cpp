@@ -3,7 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/ui/button.h"
-#include "game/shell/main_script.h"
+#include "game/ui/shell_link.h"
 
 namespace game {
 
@@ -26,9 +26,7 @@ void LoseUI::PrepareButtons() {
     engine::Ref<LoseUI> self(this);
     NextButton->onClick.RemoveAllListeners();
     NextButton->onClick.AddListener([self] {
-        if (MainScript::Instance)
-            MainScript::Instance->FinishLevel(LevelResult::Lose);
-        else
+        if (!ShellLink::Raise(ShellLink::OnRetryLevel))
             engine::Log::Warning("The lose screen found no shell to restart the level");
         engine::Log::Info("Press newxt");
         if (self) self->Hide();

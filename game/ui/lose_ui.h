@@ -1,6 +1,7 @@
 #pragma once
 // The lose screen of the shell: one button that finishes the level as lost,
-// which loads it again. Every Show prepares the button anew.
+// which loads it again (ShellLink::OnRetryLevel). The shell shows it. Every
+// Show prepares the button anew.
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"

@@ -11,7 +11,6 @@
 #include "engine/ui/sprite.h"
 #include "game/characters/skin_storage.h"
 #include "game/save/sdata.h"
-#include "game/shell/main_script.h"
 #include "game/ui/shop_element.h"
 
 namespace game {
@@ -37,8 +36,7 @@ bool MarketUI::MendOwnershipList(int skinCount) {
 
 namespace {
 const SkinStorage* ShellSkins() {
-    MainScript* shell = MainScript::Instance.Get();
-    return shell ? shell->skinStorage.Get() : nullptr;
+    return SkinStorage::Game();
 }
 }  // namespace
 

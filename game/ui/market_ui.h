@@ -1,6 +1,6 @@
 #pragma once
 // The hub's skin shop: a horizontal scrolling row with one ShopElement per
-// skin of the shell's skin list (MainScript::Instance->skinStorage), built once
+// skin of the game's skin list (SkinStorage::Game, the shell's), built once
 // by Init on the hub's first frame, and a close button that hides the panel.
 //
 // The row's content rectangle gets the size delta (skins x ElementWidth - the

@@ -7,10 +7,9 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "game/characters/player.h"
 #include "game/save/sdata.h"
-#include "game/shell/hub_script.h"
 #include "game/ui/market_ui.h"
+#include "game/ui/shell_link.h"
 
 namespace game {
 
@@ -116,11 +115,8 @@ void ShopElement::BuyIt() {
 void ShopElement::ChoiceSkin() {
     SLS::Data().CurrentSkinID.SetValue(SkinID);
     if (marketUI) marketUI->UpdateAllElements();
-    HubScript* hub = HubScript::Instance.Get();
-    Player* player = hub ? hub->player.Get() : nullptr;
-    if (player)
-        player->InitSkin();
-    else
+    // The hub dresses its player in it.
+    if (!ShellLink::Raise(ShellLink::OnSkinChosen, SkinID))
         engine::Log::Warning("Skin {} is chosen, but the hub has no player to dress", SkinID);
 }
 

@@ -12,7 +12,6 @@
 #include "engine/ui/sprite.h"
 #include "game/characters/skin.h"
 #include "game/characters/skin_storage.h"
-#include "game/shell/main_script.h"
 
 namespace game {
 
@@ -28,8 +27,7 @@ void SkinIcons::Reflect(engine::Reflector& r) {
 }
 
 void SkinIcons::Awake() {
-    MainScript* shell = MainScript::Instance.Get();
-    const SkinStorage* storage = shell ? shell->skinStorage.Get() : nullptr;
+    const SkinStorage* storage = SkinStorage::Game();
     if (!storage) {
         engine::Log::Error("The skin icons find no skin list");
         return;

@@ -5,8 +5,8 @@
 #include "engine/core/time.h"
 #include "engine/ui/button.h"
 #include "game/save/sdata.h"
-#include "game/shell/main_script.h"
 #include "game/ui/coin_effect.h"
+#include "game/ui/shell_link.h"
 #include "game/ui/stars_ui.h"
 
 namespace game {
@@ -42,18 +42,14 @@ void WinUI::PrepareButtons() {
             if (self) self->Hide();
             auto& level = SLS::Data().Level;
             level.SetValue(level.Value() + 1);
-            if (MainScript::Instance)
-                MainScript::Instance->OpenHub();
-            else
+            if (!ShellLink::Raise(ShellLink::OnOpenHub))
                 engine::Log::Warning("The win screen found no shell to open the hub");
         });
     }
     if (NextButton) {
         NextButton->onClick.RemoveAllListeners();
         NextButton->onClick.AddListener([self] {
-            if (MainScript::Instance)
-                MainScript::Instance->FinishLevel(LevelResult::Win);
-            else
+            if (!ShellLink::Raise(ShellLink::OnNextLevel))
                 engine::Log::Warning("The win screen found no shell to finish the level");
             engine::Log::Info("Press newxt");
             if (self) self->Hide();

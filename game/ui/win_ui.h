@@ -1,7 +1,8 @@
 #pragma once
 // The win screen of the shell: the stars, the coin reward, and two buttons:
 // next (finishes the level as won and loads the next one) and shop (counts the
-// level up and opens the hub). Every Show prepares the buttons anew, so each
+// level up and opens the hub), each asked of the shell through ShellLink. The
+// shell shows it and hands it the stars. Every Show prepares the buttons anew, so each
 // press acts once however often the screen was shown.
 //
 // WinReward is the screen's showcase of reward models: one model at a time on a

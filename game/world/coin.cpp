@@ -3,22 +3,19 @@
 #include "engine/core/reflect.h"
 #include "engine/physics/collider.h"
 #include "game/audio/sound_manager.h"
-#include "game/ui/other_items_ui.h"
 #include "game/world/figure_roles.h"
+#include "game/world/level_ui.h"
 #include "game/world/pickup_flight.h"
 
 namespace game {
 
 engine::Routine Coin::PickUp() {
     return FlyToIcon(
-        *this, coinModel, rotate, [this] { return GetUIGoldPos(); },
-        [] {
-            if (OtherItemsUI* display = LevelItemsDisplay()) display->AddObtainCoin(1);
-        });
+        *this, coinModel, rotate, [this] { return GetUIGoldPos(); }, [] { RaiseCoinCounted(); });
 }
 
 engine::Vec3 Coin::GetUIGoldPos() const {
-    return IconTarget(&OtherItemsUI::GetCoinPos, coinModel.Get(), transform());
+    return IconTarget(&LevelUI::GetCoinPos, coinModel.Get(), transform());
 }
 
 void Coin::Reflect(engine::Reflector& r) {

@@ -8,12 +8,11 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
-#include "game/ui/game_ui.h"
-#include "game/ui/other_items_ui.h"
 #include "game/world/figure_roles.h"
 #include "game/world/game_script.h"
 #include "game/world/key.h"
 #include "game/world/level_camera.h"
+#include "game/world/level_ui.h"
 
 namespace game {
 
@@ -65,9 +64,8 @@ void FinishDoor::OnTriggerEnter(engine::Collider& other) {
     GameScript* level = GameScript::Instance.Get();
     if (isLockDoor) {
         if (showMustKey) return;
-        GameUI* ui = level ? level->UI.Get() : nullptr;
-        OtherItemsUI* display = ui ? ui->otherItemsUI.Get() : nullptr;
-        engine::ui::Image* icon = display ? display->HideKey.Get() : nullptr;
+        LevelUI* ui = level ? level->UI.Get() : nullptr;
+        engine::GameObject* icon = ui ? ui->MissingKeyIcon() : nullptr;
         if (!icon) return;
         showMustKey = true;
         engine::Ref<FinishDoor> self(this);

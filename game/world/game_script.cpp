@@ -7,19 +7,10 @@
 #include "game/camera/game_camera.h"
 #include "game/fog/fog_of_war_manager.h"
 #include "game/save/sdata.h"
-#include "game/shell/main_script.h"
-#include "game/shell/main_ui.h"
-#include "game/ui/game_panel_ui.h"
-#include "game/ui/game_ui.h"
-#include "game/ui/hold_to_move.h"
-#include "game/ui/joystick.h"
-#include "game/ui/lose_ui.h"
-#include "game/ui/mini_map_ui.h"
-#include "game/ui/other_items_ui.h"
-#include "game/ui/win_ui.h"
 #include "game/world/coin.h"
 #include "game/world/key.h"
 #include "game/world/labyrinth.h"
+#include "game/world/level_ui.h"
 #include "game/world/room.h"
 #include "game/world/world_scene.h"
 
@@ -28,23 +19,20 @@ namespace game {
 engine::Ref<GameScript> GameScript::Instance;
 engine::Event<> GameScript::OnFinishGame;
 
-namespace {
-// The shell's screens, whether its interface root names them by object or by
-// component.
-template <class T>
-T* Screen(const engine::Ref<engine::GameObject>& object) {
-    return object ? object->GetComponent<T>() : nullptr;
-}
-template <class T>
-T* Screen(const engine::Ref<T>& component) {
-    return component.Get();
-}
+engine::Event<LevelStep, const LevelInfo&> GameScript::OnLevelStep;
+engine::Event<> GameScript::OnCoinCounted;
+engine::Event<> GameScript::OnKeyTaken;
 
-MainUI* ShellUI() {
-    MainScript* shell = MainScript::Instance.Get();
-    return shell ? shell->UI.Get() : nullptr;
+void GameScript::Raise(LevelStep step, bool win, int stars) const {
+    if (!OnLevelStep.HasSubscribers()) return;
+    LevelInfo info;
+    info.hasKey = static_cast<bool>(key);
+    info.coins = AllCoinsInLevel;
+    info.level = SLS::Data().Level.Value();
+    info.win = win;
+    info.stars = stars;
+    OnLevelStep.Invoke(step, info);
 }
-}  // namespace
 
 Room* GameScript::GetClosestRoom(const engine::Vec3& fromPos, const Room* ignoreRoom) const {
     return ClosestRoom(Rooms, fromPos, ignoreRoom);
@@ -78,26 +66,15 @@ void GameScript::LoseGame() {
 }
 
 void GameScript::EndLevel(bool win) {
-    MainUI* shellUI = ShellUI();
-    if (HoldToMove* hint = shellUI ? shellUI->holdToMove.Get() : nullptr) hint->EndTutor();
-    OtherItemsUI* items = UI ? UI->otherItemsUI.Get() : nullptr;
-    if (items) items->HideObtainCoin();
+    Raise(LevelStep::HintEnded, win);
+    Raise(LevelStep::CoinsHidden, win);
     if (FogOfWarManager* fog = FogOfWarManager::INSTANCE.Get()) fog->gameObject()->SetActive(false);
     if (OnFinishGame.HasSubscribers()) OnFinishGame.Invoke();
-    if (Joystick* stick = Joystick::Instance.Get()) {
-        stick->SetEnabled(false);
-        stick->gameObject()->SetActive(false);
-    }
-    if (win) {
-        WinUI* screen = shellUI ? Screen<WinUI>(shellUI->winUI) : nullptr;
-        if (screen) screen->Show();
-        const int stars = CalculateStars();
-        if (screen) screen->GiveStars(stars);
-    } else if (LoseUI* screen = shellUI ? Screen<LoseUI>(shellUI->loseUI) : nullptr) {
-        screen->Show();
-    }
-    if (MiniMapUI* map = UI ? UI->miniMapUI.Get() : nullptr)
-        if (engine::GameObject* frame = map->Container.Get()) frame->SetActive(false);
+    Raise(LevelStep::InputStopped, win);
+    Raise(LevelStep::ScreenShown, win);
+    // The stars count the coins left once the screen is up: its reward reads ObtainCoin.
+    if (win) Raise(LevelStep::StarsGiven, win, CalculateStars());
+    Raise(LevelStep::MiniMapHidden, win);
     if (PlayerRole* player = PlayerRole::Current.Get()) player->FinishGame();
     SoundManager::RaiseStopAll();
     SoundManager::RaisePlayOnce(win ? SoundType::Win : SoundType::Lose);
@@ -105,18 +82,12 @@ void GameScript::EndLevel(bool win) {
 
 void GameScript::InitKey() {
     key = engine::Ref<Key>(FindFirstInScene<Key>(*this));
-    OtherItemsUI* items = UI ? UI->otherItemsUI.Get() : nullptr;
-    if (!items) return;
-    if (key)
-        items->SetAvalibeKey(false);
-    else
-        items->HideKeyUI();
+    Raise(LevelStep::KeyShown);
 }
 
 void GameScript::FindAllCoins() {
     AllCoinsInLevel = static_cast<int>(FindInScene<Coin>(*this).size());
-    if (OtherItemsUI* items = UI ? UI->otherItemsUI.Get() : nullptr)
-        items->SetCoins(AllCoinsInLevel, 0);
+    Raise(LevelStep::CoinsShown);
 }
 
 void GameScript::PlayMusic() {
@@ -127,7 +98,7 @@ void GameScript::PlayMusic() {
 }
 
 void GameScript::BuildLevel() {
-    if (!UI) UI = engine::Ref<GameUI>(FindFirstInScene<GameUI>(*this, true));
+    if (!UI) UI = engine::Ref<LevelUI>(FindFirstInScene<LevelUI>(*this, true));
     if (!zorelle)
         zorelle = engine::Ref<CompanionRole>(FindFirstInScene<CompanionRole>(*this, true));
     if (!gameCamera)
@@ -151,12 +122,10 @@ void GameScript::Awake() {
 void GameScript::Start() {
     IsPlaying = true;
     SoundManager::RaiseStopAll();
-    if (Joystick* stick = Joystick::Instance.Get()) stick->gameObject()->SetActive(true);
+    Raise(LevelStep::InputShown);
     InitKey();
     FindAllCoins();
-    if (MainUI* shellUI = ShellUI())
-        if (GamePanelUI* panel = Screen<GamePanelUI>(shellUI->gamePanelUI))
-            panel->SetSetLevelText(SLS::Data().Level.Value());
+    Raise(LevelStep::LevelShown);
     PlayMusic();
 }
 

@@ -3,6 +3,8 @@
 // the level's references (interface, camera, companion, key, rooms), sets the
 // level up on its first frame (key display, coin count, level number, music),
 // answers the room queries of the characters and runs the two ends of a level.
+// It changes no screen itself: the steps the interface, the shell and the
+// joystick carry out are raised as OnLevelStep (see level_step.h), in order.
 //
 // Order: its creation step runs before any room's (rooms register in Rooms) and
 // its first frame before the exit door's (the door reads `key`); RegisterWorldTypes
@@ -16,12 +18,13 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "game/world/figure_roles.h"
+#include "game/world/level_step.h"
 
 namespace game {
 
 class GameCamera;
-class GameUI;
 class Key;
+class LevelUI;
 class Room;
 
 class GameScript : public engine::Component {
@@ -31,8 +34,14 @@ class GameScript : public engine::Component {
     // Raised by WinGame and LoseGame when it has subscribers. It outlives the
     // level scene: subscribers remove themselves when called, disabled or destroyed.
     static engine::Event<> OnFinishGame;
+    // The steps of the first frame and of the ends that others carry out, each
+    // raised once, in the order of LevelStep (when it has subscribers).
+    static engine::Event<LevelStep, const LevelInfo&> OnLevelStep;
+    // A coin's and the key's flight have reached the display (when it has subscribers).
+    static engine::Event<> OnCoinCounted;
+    static engine::Event<> OnKeyTaken;
 
-    engine::Ref<GameUI> UI;  // the level's interface root; authored
+    engine::Ref<LevelUI> UI;  // the level's interface root; authored
     // The monster showcase's stage: the object that carries the showcase (the
     // characters take the component from it); authored, may be empty.
     engine::Ref<engine::GameObject> monsterRoom;
@@ -75,6 +84,8 @@ class GameScript : public engine::Component {
   private:
     // The steps both ends share; `win` picks the screen and the sound.
     void EndLevel(bool win);
+    // Raises OnLevelStep with `step` and what is known of the level.
+    void Raise(LevelStep step, bool win = false, int stars = 0) const;
 };
 
 }  // namespace game

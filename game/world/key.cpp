@@ -3,8 +3,8 @@
 #include "engine/core/reflect.h"
 #include "engine/physics/collider.h"
 #include "game/audio/sound_manager.h"
-#include "game/ui/other_items_ui.h"
 #include "game/world/figure_roles.h"
+#include "game/world/level_ui.h"
 #include "game/world/pickup_flight.h"
 
 namespace game {
@@ -14,14 +14,11 @@ engine::Event<> Key::OnPickUpKey;
 engine::Routine Key::PickUp() {
     SoundManager::RaisePlayOnce(SoundType::Pick_Key);
     return FlyToIcon(
-        *this, keyModel, rotate, [this] { return GetUIGoldPos(); },
-        [] {
-            if (OtherItemsUI* display = LevelItemsDisplay()) display->SetAvalibeKey(true);
-        });
+        *this, keyModel, rotate, [this] { return GetUIGoldPos(); }, [] { RaiseKeyTaken(); });
 }
 
 engine::Vec3 Key::GetUIGoldPos() const {
-    return IconTarget(&OtherItemsUI::GetKeyPos, keyModel.Get(), transform());
+    return IconTarget(&LevelUI::GetKeyPos, keyModel.Get(), transform());
 }
 
 void Key::Reflect(engine::Reflector& r) {

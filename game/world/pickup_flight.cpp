@@ -3,10 +3,9 @@
 #include "engine/anim/legacy_animation.h"
 #include "engine/core/time.h"
 #include "game/fog/fog_hide_component.h"
-#include "game/ui/game_ui.h"
-#include "game/ui/other_items_ui.h"
 #include "game/world/game_script.h"
 #include "game/world/level_camera.h"
+#include "game/world/level_ui.h"
 
 namespace game {
 
@@ -54,17 +53,25 @@ engine::Routine FlyToIcon(engine::Component& owner, engine::Ref<engine::GameObje
     if (self) engine::Destroy(self.Get());
 }
 
-OtherItemsUI* LevelItemsDisplay() {
+LevelUI* LevelDisplay() {
     GameScript* level = GameScript::Instance.Get();
-    GameUI* ui = level ? level->UI.Get() : nullptr;
-    return ui ? ui->otherItemsUI.Get() : nullptr;
+    return level ? level->UI.Get() : nullptr;
 }
 
-engine::Vec3 IconTarget(engine::Vec2 (OtherItemsUI::*icon)() const, const engine::GameObject* model,
+void RaiseCoinCounted() {
+    if (GameScript::OnCoinCounted.HasSubscribers()) GameScript::OnCoinCounted.Invoke();
+}
+
+void RaiseKeyTaken() {
+    if (GameScript::OnKeyTaken.HasSubscribers()) GameScript::OnKeyTaken.Invoke();
+}
+
+engine::Vec3 IconTarget(bool (LevelUI::*icon)(engine::Vec2&) const, const engine::GameObject* model,
                         const engine::Transform& pickup) {
     engine::Vec3 p;
-    if (OtherItemsUI* display = LevelItemsDisplay();
-        display && IconWorldPoint((display->*icon)(), p))
+    engine::Vec2 screen;
+    if (LevelUI* display = LevelDisplay();
+        display && (display->*icon)(screen) && IconWorldPoint(screen, p))
         return p;
     return model ? model->transform().position() : pickup.position();
 }

@@ -14,7 +14,7 @@
 
 namespace game {
 
-class OtherItemsUI;
+class LevelUI;
 
 // [Units: s] of game time from the touch to the display counting the pick-up.
 inline constexpr float kPickUpFlightTime = 0.5f;
@@ -25,13 +25,17 @@ engine::Routine FlyToIcon(engine::Component& owner, engine::Ref<engine::GameObje
                           engine::Tween& rotate, std::function<engine::Vec3()> target,
                           std::function<void()> arrive);
 
-// The level's key and coin display (the controller's interface); null without one.
-OtherItemsUI* LevelItemsDisplay();
+// The level's interface (the controller's); null without one.
+LevelUI* LevelDisplay();
 
 // Where a pick-up flies this frame: the world point under the display's icon
 // (`icon` gives its screen point), else where its model stands, else the
 // pick-up's own position.
-engine::Vec3 IconTarget(engine::Vec2 (OtherItemsUI::*icon)() const, const engine::GameObject* model,
+engine::Vec3 IconTarget(bool (LevelUI::*icon)(engine::Vec2&) const, const engine::GameObject* model,
                         const engine::Transform& pickup);
+
+// Tells the display that a coin's flight, or the key's, has arrived.
+void RaiseCoinCounted();
+void RaiseKeyTaken();
 
 }  // namespace game

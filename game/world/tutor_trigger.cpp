@@ -6,9 +6,9 @@
 #include "engine/physics/collider.h"
 #include "engine/ui/text.h"
 #include "game/save/sdata.h"
-#include "game/ui/game_ui.h"
 #include "game/world/figure_roles.h"
 #include "game/world/game_script.h"
+#include "game/world/level_ui.h"
 
 namespace game {
 
@@ -20,8 +20,8 @@ bool TutorialFinished() {
 // The level's tutorial text, or nullptr (with a warning) when the level has none.
 engine::GameObject* TutorText() {
     GameScript* level = GameScript::Instance.Get();
-    GameUI* ui = level ? level->UI.Get() : nullptr;
-    engine::GameObject* text = ui ? ui->TutorText.Get() : nullptr;
+    LevelUI* ui = level ? level->UI.Get() : nullptr;
+    engine::GameObject* text = ui ? ui->TutorTextObject() : nullptr;
     if (!text) engine::Log::Warning("The level has no tutorial text to show");
     return text;
 }

@@ -3,7 +3,10 @@
 #include "engine/core/reflect.h"
 #include "engine/core/runtime.h"
 #include "engine/serial/asset.h"
+#include "game/world/block_item.h"
 #include "game/world/coin.h"
+#include "game/world/door.h"
+#include "game/world/door_collider.h"
 #include "game/world/finish_door.h"
 #include "game/world/game_script.h"
 #include "game/world/key.h"
@@ -11,6 +14,7 @@
 #include "game/world/room.h"
 #include "game/world/room_storage.h"
 #include "game/world/static_geometry.h"
+#include "game/world/tutor_trigger.h"
 #include "game/world/wall.h"
 
 namespace game {
@@ -25,6 +29,10 @@ void RegisterWorldTypes() {
     TypeRegistry::Register<Coin>("Coin");
     TypeRegistry::Register<FinishDoor>("FinishDoor");
     TypeRegistry::Register<StaticGeometry>("StaticGeometry");
+    TypeRegistry::Register<Door>("Door");
+    TypeRegistry::Register<DoorCollider>("DoorCollider");
+    TypeRegistry::Register<BlockItem>("BlockItem");
+    TypeRegistry::Register<TutorTrigger>("TutorTrigger");
     engine::AssetRegistry::Register<RoomStorage>("RoomStorage");
     // Rooms register with the controller as they wake, and the exit door reads
     // the controller's key on its first frame: the controller goes first.

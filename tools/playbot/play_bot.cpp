@@ -240,7 +240,7 @@ void PlayBot::Tick() {
         case Stage::TapPlay: {
             SetStick({0, 0});
             game::GameScript* gs = level_.Get();
-            game::GameUI* ui = gs ? gs->UI.Get() : nullptr;
+            auto* ui = gs ? dynamic_cast<game::GameUI*>(gs->UI.Get()) : nullptr;
             if (!gs) return enter(Stage::WaitLevel);
             if (!ui || !Shown(ui->Container) || !ui->play) {
                 enter(Stage::Play);

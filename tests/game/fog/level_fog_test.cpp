@@ -33,7 +33,7 @@ class LevelFog : public ::testing::TestWithParam<FogBackend> {
   protected:
     void SetUp() override {
         if (!fogtest::UseBackend(GetParam())) GTEST_SKIP() << "no GL context with compute shaders";
-        game::RegisterUiTypes();
+        game::RegisterUITypes();
         engine::PlayerPrefs::SetStore(&store);
         game::SLS::ResetForTests();
         engine::serial::InstallContentScenes();

@@ -44,7 +44,7 @@ class CommittedLevelOnItsNavMesh : public testing::TestWithParam<const char*> {
     void SetUp() override {
         engine::Log::SetStderr(false);
         game::RegisterGameTypes();
-        game::RegisterUiTypes();
+        game::RegisterUITypes();
         engine::PlayerPrefs::SetStore(&store);
         game::SLS::ResetForTests();
         ASSERT_TRUE(engine::Layers::LoadTable(ZR_CONTENT_DIR "/layers.json"));

@@ -140,7 +140,8 @@ TEST_F(ChaseUnderTheShell, MonsterCatchesZorelleAndTheLoseButtonReplaysTheLevel)
     for (int i = 0; i < 50 && !log.Contains("Monster: AaaGgGGrrRR!!!!"); ++i) Run(kDt);
     ASSERT_TRUE(log.Contains("Monster: AaaGgGGrrRR!!!!"));
     EXPECT_EQ(monster->State(), MonsterState::Scream);
-    auto* overlay = game::GameScript::Instance->UI->screamUI->GetComponent<game::ScreamUI>();
+    auto* overlay = dynamic_cast<game::GameUI*>(game::GameScript::Instance->UI.Get())
+                        ->screamUI->GetComponent<game::ScreamUI>();
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->isShow);
     EXPECT_TRUE(zorelle->Gotcha);
@@ -203,7 +204,8 @@ TEST_P(CommittedThreats, MonstersDoorsAndCratesAreWiredAndPlay) {
     game::MonsterRoom* showcase = game::MonsterRoom::OfLevel();
     ASSERT_NE(showcase, nullptr);
     EXPECT_EQ(showcase->models.size(), 5u);
-    auto* overlay = level->UI->screamUI->GetComponent<game::ScreamUI>();
+    auto* overlay =
+        dynamic_cast<game::GameUI*>(level->UI.Get())->screamUI->GetComponent<game::ScreamUI>();
     ASSERT_NE(overlay, nullptr);
     auto* view = overlay->container->GetComponentInChildren<engine::ui::RawImage>(true);
     ASSERT_NE(view, nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_types.h"
 #include "engine/audio/haptics.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -27,6 +28,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_mesh.h"
 #include "engine/ui/ui_renderer.h"
+#include "engine/ui/ui_types.h"
 #include "game/audio/audio_types.h"
 #include "game/audio/sound_manager.h"
 #include "game/save/sdata.h"
@@ -34,8 +36,8 @@
 #include "game/shell/scene_loader.h"
 #include "game/ui/game_ui.h"
 #include "game/ui/settings_icon.h"
-#include "game/ui/settings_types.h"
 #include "game/ui/settings_ui.h"
+#include "game/ui/ui_types.h"
 
 using engine::Input;
 using engine::LogLevel;
@@ -68,7 +70,9 @@ struct SettingsContent : ::testing::Test {
         Input::SetScreenSize({1280, 720});
         engine::Content::SetRoot(ZR_CONTENT_DIR);
         game::RegisterAudioTypes();
-        game::RegisterSettingsTypes();
+        engine::ui::RegisterUiTypes();
+        engine::RegisterAudioTypes();
+        game::RegisterUITypes();
         engine::PlayerPrefs::SetStore(&store);
         SLS::ResetForTests();
         log = std::make_unique<engine::LogCapture>();

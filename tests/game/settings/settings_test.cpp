@@ -11,6 +11,7 @@
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/audio_types.h"
 #include "engine/audio/haptics.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -22,6 +23,7 @@
 #include "engine/store/player_prefs.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "engine/ui/ui_types.h"
 #include "game/audio/audio_source_object.h"
 #include "game/audio/audio_types.h"
 #include "game/audio/sound_manager.h"
@@ -29,8 +31,8 @@
 #include "game/save/sdata.h"
 #include "game/ui/settings_button.h"
 #include "game/ui/settings_switch.h"
-#include "game/ui/settings_types.h"
 #include "game/ui/settings_ui.h"
+#include "game/ui/ui_types.h"
 
 using engine::GameObject;
 using game::SettingKind;
@@ -80,7 +82,9 @@ class Settings : public ::testing::Test {
     void StartRun() {
         rt.reset();
         rt = std::make_unique<engine::Runtime>();
-        game::RegisterSettingsTypes();
+        engine::ui::RegisterUiTypes();
+        engine::RegisterAudioTypes();
+        game::RegisterUITypes();
         SoundManager::SetCanPlayMusic(true);
         SoundManager::SetCanPlaySounds(true);
         engine::Haptics::SetEnabled(true);

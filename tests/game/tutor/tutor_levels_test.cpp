@@ -59,7 +59,7 @@ struct TutorLevels : ::testing::Test {
         rt->Run(12, 0.02f);
     }
     static engine::GameObject* TutorText() {
-        return game::GameScript::Instance->UI->TutorText.Get();
+        return game::GameScript::Instance->UI->TutorTextObject();
     }
     static std::string Shown() {
         auto* label = TutorText()->GetComponentInChildren<engine::ui::Text>(true);

@@ -240,7 +240,7 @@ TEST_F(Tutor, BothFlagsOnOneTriggerSlowTheGameAndFinishTheTutorialOnOneEntry) {
 
 TEST_F(Tutor, ALevelWithoutTutorialTextStillSlowsDownAndWarns) {
     BuildLevel();
-    game::GameScript::Instance->UI->TutorText = nullptr;
+    dynamic_cast<game::GameUI*>(game::GameScript::Instance->UI.Get())->TutorText = nullptr;
     engine::LogCapture log;
     Trigger("Exit", {0, 0, 0}, true, false);
     Step(2);

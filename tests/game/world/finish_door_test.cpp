@@ -22,8 +22,9 @@ class Exit : public World {
         display = hud->AddComponent<game::OtherItemsUI>();
         GameObject* icon = hud->CreateChild("HideKey");
         display->HideKey = icon->AddComponent<engine::ui::Image>();
-        level->UI = hud->AddComponent<game::GameUI>();
-        level->UI->otherItemsUI = display;
+        auto* ui = hud->AddComponent<game::GameUI>();
+        ui->otherItemsUI = display;
+        level->UI = ui;
         if (withKey) scene->CreateObject("Key")->AddComponent<game::Key>();
 
         GameObject* exit = scene->CreateObject("Exit");

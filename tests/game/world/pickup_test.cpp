@@ -22,8 +22,9 @@ class Pickups : public World {
         World::SetUp();
         GameObject* hud = scene->CreateObject("HUD");
         display = hud->AddComponent<game::OtherItemsUI>();
-        level->UI = hud->AddComponent<game::GameUI>();
-        level->UI->otherItemsUI = display;
+        auto* ui = hud->AddComponent<game::GameUI>();
+        ui->otherItemsUI = display;
+        level->UI = ui;
         player = AddBody("Player", {-20, 0, 0})->AddComponent<game::Player>();
         game::SoundManager::PlaySomeSoundOnce().Add(
             this, [this](game::SoundType t) { sounds.push_back(t); });

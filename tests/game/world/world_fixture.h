@@ -31,7 +31,7 @@ class World : public ::testing::Test {
     void SetUp() override {
         engine::Log::SetStderr(false);
         game::RegisterGameTypes();
-        game::RegisterUiTypes();  // the joysticks of the level interface
+        game::RegisterUITypes();  // the joysticks of the level interface
         engine::PlayerPrefs::SetStore(&store);
         game::SLS::ResetForTests();
         ASSERT_TRUE(engine::Layers::LoadTable(ZR_CONTENT_DIR "/layers.json"));

@@ -1,3 +1,5 @@
+#include "game/shell/main_script.h"
+
 #include <string>
 
 #include "engine/core/log.h"
@@ -10,78 +12,68 @@
 #include "game/audio/sound_manager.h"
 #include "game/characters/skin_storage.h"
 #include "game/save/sdata.h"
-#include "game/shell/load_screen.h"
-#include "game/shell/main_script.h"
 #include "game/shell/main_ui.h"
 #include "game/shell/scene_loader.h"
+#include "game/ui/shell_link.h"
 
 namespace game {
 
 using engine::Log;
-using engine::SceneManager;
-
-// ---------------- SceneLoader ----------------
-
-namespace {
-std::string g_firstSceneOverride;
-}
-
-void SceneLoader::SetFirstSceneOverride(std::string name) {
-    g_firstSceneOverride = std::move(name);
-}
-
-void SceneLoader::GameStart() {
-    auto& loaded = SceneManager::sceneLoaded();
-    loaded.Remove(&SceneLoader::SceneLoaded);
-    loaded.Add(&SceneLoader::SceneLoaded);
-    LoadFirstLevel();
-}
-
-void SceneLoader::LoadFirstLevel() {
-    const std::string over = g_firstSceneOverride;
-    if (over == ToString(ExtraLevel::Hub)) return LoadExtraLevel(ExtraLevel::Hub, true);
-    if (over.rfind(LevelPrefix, 0) == 0) {
-        try {
-            return LoadLevel(std::stoi(over.substr(std::char_traits<char>::length(LevelPrefix))),
-                             true);
-        } catch (const std::exception&) {
-            Log::Error("'{}' is not a level scene name", over);
-        }
-    }
-    LoadLevel(SLS::Data().Level.Value(), true);
-}
-
-void SceneLoader::LoadLevel(int level_id, bool init) {
-    SLS::Data().Level.SetValue(level_id);
-    LoadLevel(LevelPrefix + std::to_string(level_id), init);
-}
-
-void SceneLoader::LoadLevel(const std::string& levelName, bool init) {
-    // A slow-motion tutorial may have been left mid-way; every scene starts at normal speed.
-    engine::Time::SetTimeScale(1.0f);
-    std::string name = levelName;
-    if (!SceneManager::Exists(name)) {
-        // Never leave the player on a black screen with nothing loaded.
-        Log::Error("Scene '{}' does not exist; loading Level_1", name);
-        SLS::Data().Level.SetValue(1);
-        name = std::string(LevelPrefix) + "1";
-    }
-    if (!init) SceneManager::UnloadSceneAsync(SceneManager::GetSceneAt(1));
-    SceneManager::LoadScene(name, engine::LoadSceneMode::Additive);
-}
-
-void SceneLoader::LoadExtraLevel(ExtraLevel extraLevel, bool init) {
-    LoadLevel(ToString(extraLevel), init);
-}
-
-void SceneLoader::SceneLoaded(engine::Scene* scene, engine::LoadSceneMode) {
-    SceneManager::SetActiveScene(scene);
-    if (LoadScreen::Instance) LoadScreen::Instance->Hide();
-}
-
-// ---------------- MainScript ----------------
 
 engine::Ref<MainScript> MainScript::Instance;
+
+namespace {
+void NextLevel() {
+    if (MainScript* shell = MainScript::Instance.Get()) shell->FinishLevel(LevelResult::Win);
+}
+void RetryLevel() {
+    if (MainScript* shell = MainScript::Instance.Get()) shell->FinishLevel(LevelResult::Lose);
+}
+void OpenHub() {
+    if (MainScript* shell = MainScript::Instance.Get()) shell->OpenHub();
+}
+void ExitHub() {
+    if (MainScript* shell = MainScript::Instance.Get()) shell->ExitHub();
+}
+MainUI* ShellUI() {
+    MainScript* shell = MainScript::Instance.Get();
+    return shell ? shell->UI.Get() : nullptr;
+}
+
+// Free functions subscribe by identity: adding one again first removes it.
+void Link(engine::Event<>& e, void (*f)()) {
+    e.Remove(f);
+    e.Add(f);
+}
+}  // namespace
+
+MainScript::MainScript() {
+    Link(ShellLink::OnNextLevel, &NextLevel);
+    Link(ShellLink::OnRetryLevel, &RetryLevel);
+    Link(ShellLink::OnOpenHub, &game::OpenHub);
+    Link(ShellLink::OnExitHub, &game::ExitHub);
+    ShellLink::SetPanel([]() -> GamePanelUI* {
+        MainUI* ui = ShellUI();
+        return ui ? ui->gamePanelUI.Get() : nullptr;
+    });
+    ShellLink::SetWinScreen([]() -> WinUI* {
+        MainUI* ui = ShellUI();
+        return ui ? ui->winUI.Get() : nullptr;
+    });
+    SkinStorage::SetGameSource([]() -> SkinStorage* {
+        MainScript* shell = MainScript::Instance.Get();
+        return shell ? shell->skinStorage.Get() : nullptr;
+    });
+}
+
+MainScript::~MainScript() {
+    // With no shell left the screens find nobody to ask.
+    if (Instance && Instance.Get() != this) return;
+    ShellLink::OnNextLevel.Remove(&NextLevel);
+    ShellLink::OnRetryLevel.Remove(&RetryLevel);
+    ShellLink::OnOpenHub.Remove(&game::OpenHub);
+    ShellLink::OnExitHub.Remove(&game::ExitHub);
+}
 
 void MainScript::Reflect(engine::Reflector& r) {
     r.Field("skinStorage", skinStorage);
@@ -183,26 +175,6 @@ void MainScript::FinishLevel(LevelResult result) {
         case LevelResult::None:
             break;
     }
-}
-
-// ---------------- MainUI, LoadScreen ----------------
-
-void MainUI::Reflect(engine::Reflector& r) {
-    r.Field("winUI", winUI);
-    r.Field("loseUI", loseUI);
-    r.Field("gamePanelUI", gamePanelUI);
-    r.Field("SplashScreen", SplashScreen);
-    r.Field("holdToMove", holdToMove);
-}
-
-engine::Ref<LoadScreen> LoadScreen::Instance;
-
-LoadScreen::LoadScreen() {
-    Instance = this;
-}
-
-void LoadScreen::Hide() {
-    if (gameObject()) gameObject()->SetActive(false);
 }
 
 }  // namespace game

@@ -1,0 +1,15 @@
+#include "game/camera/camera_types.h"
+
+#include "engine/core/reflect.h"
+#include "game/camera/game_camera.h"
+#include "game/camera/mini_map.h"
+
+namespace game {
+
+void RegisterCameraTypes() {
+    using engine::TypeRegistry;
+    TypeRegistry::Register<GameCamera>("GameCamera");
+    TypeRegistry::Register<MiniMap>("MiniMap");
+}
+
+}  // namespace game

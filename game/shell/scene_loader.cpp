@@ -1,0 +1,72 @@
+#include "game/shell/scene_loader.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "game/save/sdata.h"
+#include "game/shell/load_screen.h"
+
+namespace game {
+
+using engine::Log;
+using engine::SceneManager;
+
+namespace {
+std::string g_firstSceneOverride;
+}
+
+void SceneLoader::SetFirstSceneOverride(std::string name) {
+    g_firstSceneOverride = std::move(name);
+}
+
+void SceneLoader::GameStart() {
+    auto& loaded = SceneManager::sceneLoaded();
+    loaded.Remove(&SceneLoader::SceneLoaded);
+    loaded.Add(&SceneLoader::SceneLoaded);
+    LoadFirstLevel();
+}
+
+void SceneLoader::LoadFirstLevel() {
+    const std::string over = g_firstSceneOverride;
+    if (over == ToString(ExtraLevel::Hub)) return LoadExtraLevel(ExtraLevel::Hub, true);
+    if (over.rfind(LevelPrefix, 0) == 0) {
+        try {
+            return LoadLevel(std::stoi(over.substr(std::char_traits<char>::length(LevelPrefix))),
+                             true);
+        } catch (const std::exception&) {
+            Log::Error("'{}' is not a level scene name", over);
+        }
+    }
+    LoadLevel(SLS::Data().Level.Value(), true);
+}
+
+void SceneLoader::LoadLevel(int level_id, bool init) {
+    SLS::Data().Level.SetValue(level_id);
+    LoadLevel(LevelPrefix + std::to_string(level_id), init);
+}
+
+void SceneLoader::LoadLevel(const std::string& levelName, bool init) {
+    // A slow-motion tutorial may have been left mid-way; every scene starts at normal speed.
+    engine::Time::SetTimeScale(1.0f);
+    std::string name = levelName;
+    if (!SceneManager::Exists(name)) {
+        // Never leave the player on a black screen with nothing loaded.
+        Log::Error("Scene '{}' does not exist; loading Level_1", name);
+        SLS::Data().Level.SetValue(1);
+        name = std::string(LevelPrefix) + "1";
+    }
+    if (!init) SceneManager::UnloadSceneAsync(SceneManager::GetSceneAt(1));
+    SceneManager::LoadScene(name, engine::LoadSceneMode::Additive);
+}
+
+void SceneLoader::LoadExtraLevel(ExtraLevel extraLevel, bool init) {
+    LoadLevel(ToString(extraLevel), init);
+}
+
+void SceneLoader::SceneLoaded(engine::Scene* scene, engine::LoadSceneMode) {
+    SceneManager::SetActiveScene(scene);
+    if (LoadScreen::Instance) LoadScreen::Instance->Hide();
+}
+
+}  // namespace game
