@@ -43,7 +43,6 @@ constexpr float kShakeSeconds = 0.3f;
 constexpr int kShakeVibrato = 10;
 constexpr float kHitEffectHeight = 2;  // [Units: m] above the door's position
 
-
 // One blow on the door: the hit sound and, at the door, the hit effect.
 void Blow(const engine::Ref<Door>& door) {
     SoundManager::RaisePlayOnce(SoundType::hit_Door);
