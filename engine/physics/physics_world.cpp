@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
@@ -42,7 +43,7 @@ PhysicsWorld::PhysicsWorld() {
     world_->setForceUpdateAllAabbs(false);
     filter_ = std::make_unique<PairFilter>(*this);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
-    std::fill(std::begin(collides_), std::end(collides_), 0xFFFFFFFFu);
+    ApplyLayerTable();
     Physics::RegisterTypes();
 
     Runtime& rt = Runtime::Current();
@@ -126,6 +127,21 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     }
     if (before == collides_[a]) return;
     // Existing pairs were filtered with the old matrix: let the broadphase pair afresh.
+    for (auto& bp : bodies_) Readd(*bp);
+    for (auto& e : colliders_) Readd(*e);
+    for (auto& bp : bodies_)
+        if (bp->bt && bp->dynamic) bp->bt->activate(true);
+}
+
+void PhysicsWorld::ApplyLayerTable() {
+    layersVersion_ = Layers::version();
+    bool changed = false;
+    for (int i = 0; i < 32; ++i) {
+        const uint32_t row = Layers::MeetMask(i);
+        changed = changed || row != collides_[i];
+        collides_[i] = row;
+    }
+    if (!changed) return;
     for (auto& bp : bodies_) Readd(*bp);
     for (auto& e : colliders_) Readd(*e);
     for (auto& bp : bodies_)

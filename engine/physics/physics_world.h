@@ -135,6 +135,9 @@ class PhysicsWorld : public Runtime::Service {
     Vec3 gravity() const { return gravity_; }
     void SetGravity(const Vec3& g);
     void IgnoreLayerCollision(int a, int b, bool ignore);
+    // Takes the matrix of the layer table (Layers) over, re-pairing what changed.
+    // Runs at creation and whenever the table was loaded again since.
+    void ApplyLayerTable();
     bool GetIgnoreLayerCollision(int a, int b) const;
     bool LayersCollide(int a, int b) const { return (collides_[a & 31] >> (b & 31)) & 1u; }
     uint64_t stepCount() const { return steps_; }
@@ -188,7 +191,8 @@ class PhysicsWorld : public Runtime::Service {
     void DispatchTo(GameObject* go, Report kind, Collider& other);
 
     Vec3 gravity_{0, -9.81f, 0};
-    uint32_t collides_[32];
+    uint32_t collides_[32] = {};
+    unsigned layersVersion_ = 0;  // of the layer table collides_ was taken from
     uint64_t steps_ = 0;
     uint64_t nextSerial_ = 1;
     int stepSystem_ = 0, interpolateSystem_ = 0;

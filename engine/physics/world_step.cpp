@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/layers.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -125,6 +126,7 @@ void PhysicsWorld::SyncStandalone(ColliderEntry& e) {
 }
 
 void PhysicsWorld::Sync() {
+    if (layersVersion_ != Layers::version()) ApplyLayerTable();
     ProcessDirty();
     for (auto& b : bodies_) SyncBody(*b);
     for (auto& e : colliders_) SyncStandalone(*e);

@@ -334,8 +334,9 @@ class SceneBuilder {
     Json RoomObject(int c, int r) {
         const std::string floorColor =
             (c + r) % 2 == 0 ? m_.settings.floorColor : Shade(m_.settings.floorColor, 0.92);
+        // Rooms sit on a layer that meets only the figures they track (layers.json).
         Json room = {
-            {"name", RoomName(c, r)}, {"layer", "Trigger"}, {"position", V(RoomCentre(c, r))}};
+            {"name", RoomName(c, r)}, {"layer", "Room"}, {"position", V(RoomCentre(c, r))}};
         Json roomComp = {{"type", "Room"}, {"labyrinth", Ref("Labyrinth")}};
         if (Ignored(c, r)) roomComp["monsterIgnore"] = true;
         room["components"] = Json::array({roomComp,
@@ -502,10 +503,11 @@ class SceneBuilder {
                 glm::abs(inv * (along * D::volumeWidth + inward * D::volumeDepth +
                                 Vec3{0, D::volumeHeight, 0}));
             const float away = D::wallThickness / 2 + D::volumeDepth / 2;
+            // The volumes' layer meets crates (Block), the player and monsters only.
             for (int k : {1, 2}) {
                 const Vec3 at = middle + inward * (k == 1 ? away : -away);
                 children.push_back({{"name", fmt::format("Volume_{}", k)},
-                                    {"layer", "Trigger"},
+                                    {"layer", "DoorVolume"},
                                     {"position", V(inv * at)},
                                     {"components", Json::array({{{"type", "BoxCollider"},
                                                                  {"isTrigger", true},
@@ -558,6 +560,7 @@ class SceneBuilder {
                             kExitColor, nullptr, false));
         Json finishPoint = {{"name", "FinishPoint"}, {"position", V(0, 0, sign * 1.5)}};
         porch.push_back(finishPoint);
+        // Whatever walks into the locked exit pulses the key icon: its layer meets all.
         exit_ = {{"name", "Exit"},
                  {"layer", "Trigger"},
                  {"position", V(centre)},
