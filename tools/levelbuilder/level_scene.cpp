@@ -625,8 +625,14 @@ class SceneBuilder {
                              Json::array({Shape("Disc", "Cylinder", V(0, 0, 0), V(90, 0, 0),
                                                 V(0.7, 0.06, 0.7), kGold)})}}})}});
             } else if (o.kind == ObjectKind::Crate) {
+                // The box is drawn by a child, so a kicking monster's shake
+                // moves the model and not the body jamming the door.
                 Json crate = Box(fmt::format("Crate_{}", ++crates), V(ObjectPos(o, 0.6f)),
                                  V(1.2, 1.2, 1.2), kCrateColor, "Block", true);
+                Json model = {{"name", "Model"}, {"components", Json::array()}};
+                model["components"].push_back(crate["components"].back());
+                crate["components"].erase(crate["components"].size() - 1);
+                crate["children"] = Json::array({model});
                 const Json body = {{"type", "RigidBody"}, {"mass", 20}, {"drag", 1.0}};
                 crate["components"].insert(crate["components"].begin(), body);
                 crate["components"].push_back({{"type", "BlockItem"}});
