@@ -5,7 +5,8 @@
 // standard error as well.
 //
 //   zorelle_playbot_table [--levels Level_1,Level_2] [--bot-style chase[,coins]]
-//                         [--seeds N] [--first-seed K] [--dt S] [--json]
+//                         [--seeds N] [--first-seed K] [--dt S] [--json] [--trace S]
+// --trace S logs the bot's plan and, every S game seconds, where everyone is.
 
 #include <fmt/format.h>
 
@@ -40,7 +41,7 @@ int Usage(const char* program, const std::string& error) {
     if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
     std::fprintf(stderr,
                  "usage: %s [--levels L1,L2] [--bot-style careful,chase,coins] [--seeds N]\n"
-                 "       [--first-seed K] [--dt S] [--json]\n",
+                 "       [--first-seed K] [--dt S] [--json] [--trace S]\n",
                  program);
     return 2;
 }
@@ -55,11 +56,14 @@ int main(int argc, char** argv) {
     uint64_t firstSeed = 1;
     float dt = 1.0f / 60.0f;
     bool json = false;
+    float trace = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--json") {
             json = true;
+        } else if (a == "--trace" && hasValue) {
+            trace = std::strtof(argv[++i], nullptr);
         } else if (a == "--levels" && hasValue) {
             levels = Split(argv[++i]);
         } else if (a == "--bot-style" && hasValue) {
@@ -82,7 +86,8 @@ int main(int argc, char** argv) {
             return Usage(argv[0], "unknown or incomplete option " + a);
         }
     }
-    engine::Log::SetStderr(false);
+    // The log goes to standard error only when the bot's trace is asked for.
+    engine::Log::SetStderr(trace > 0);
     const std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / fmt::format("zr_bot_table_{}", ::getpid());
 
@@ -103,6 +108,7 @@ int main(int argc, char** argv) {
                 s.bot.attempts = 1;
                 s.bot.finishLastEndScreen = false;
                 s.bot.pilot = playbot::PilotFor(style);
+                s.bot.traceSeconds = trace;
                 const playbot::SessionResult r = playbot::RunSession(s);
                 if (!r.started) {
                     std::fprintf(stderr, "%s: the game did not start: %s\n", level.c_str(),
