@@ -6,18 +6,15 @@
 # module's own files include them (and its tests, which may look inside).
 # Private headers still outside internal/, each a forwarder into it, kept only
 # while a caller outside the module moves off them: including one is the same
-# violation as including what it forwards to.
-set(ZR_PRIVATE_FORWARDERS
-    engine/core/runtime_impl.h)
+# violation as including what it forwards to. None today.
+set(ZR_PRIVATE_FORWARDERS)
 
 # Violations known and being removed elsewhere ("<file>|<included header>"):
 # reported but not failing. An entry that no longer occurs fails the check, so
 # the list cannot outlive its reason: delete the entry (and a forwarder above
 # nothing includes any more) then.
-set(ZR_KNOWN_ENGINE_VIOLATIONS
-    # physics reads the Runtime's private state; its owner replaces that by a
-    # public fixed-step value
-    "engine/physics/physics_world.cpp|engine/core/runtime_impl.h")
+# None today.
+set(ZR_KNOWN_ENGINE_VIOLATIONS)
 
 # Nothing in engine/ includes these: the engine knows nothing of the game.
 set(ZR_ENGINE_FORBIDDEN_ROOTS game apps tools)

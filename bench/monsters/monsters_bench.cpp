@@ -21,6 +21,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics.h"
+#include "engine/serial/content.h"
 #include "engine/serial/scene_file.h"
 #include "engine/serial/template_library.h"
 #include "engine/store/memory_preference_store.h"
@@ -99,6 +100,8 @@ class MonsterLevel {
 
     bool ok() const { return ok_; }
     void Frame() { rt_->Step(kFrame); }
+    engine::Runtime& runtime() { return *rt_; }
+    size_t count() const { return monsters_.size(); }
     game::Monster* monster(size_t i) const { return monsters_[i]; }
     int Count(game::MonsterState s) const {
         return static_cast<int>(std::count_if(monsters_.begin(), monsters_.end(),
@@ -169,6 +172,48 @@ void BM_RayCastReference(benchmark::State& state) {
     benchmark::DoNotOptimize(hits);
 }
 BENCHMARK(BM_RayCastReference)->Unit(benchmark::kNanosecond);
+
+// Sensing: the physics steps of the level with its twelve monsters, trigger
+// reports and their handlers (the sensing volumes' included), per monster and
+// step. Arg 0: every layer meets every other, as before the layer table had its
+// collision rows; 1: the table's rows (sensing volumes meet the player and the
+// companion only). Frames of 0.02 s, one physics step each.
+void BM_SensingPhysicsStepPerMonster(benchmark::State& state) {
+    MonsterLevel level;
+    if (!level.ok()) {
+        state.SkipWithError("Level_1 did not load with its monsters");
+        return;
+    }
+    if (state.range(0) == 0) engine::Layers::SetMeetRows({});
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point begin;
+    std::vector<double> us;
+    us.reserve(3600);
+    const int before = level.runtime().AddSystem(
+        engine::Phase::Physics, [&begin] { begin = Clock::now(); }, -1000000);
+    const int after = level.runtime().AddSystem(
+        engine::Phase::Physics,
+        [&] {
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+        },
+        1000000);
+    for (int i = 0; i < 50; ++i) level.runtime().Step(0.02f);  // pairs settled
+    us.clear();
+    for (auto _ : state) level.runtime().Step(0.02f);
+    level.runtime().RemoveSystem(before);
+    level.runtime().RemoveSystem(after);
+    std::sort(us.begin(), us.end());
+    const double n = static_cast<double>(level.count());
+    state.counters["step_median_us"] = us[us.size() / 2];
+    state.counters["per_monster_us"] = us[us.size() / 2] / n;
+    state.counters["per_monster_p95_us"] = us[us.size() * 95 / 100] / n;
+    engine::Layers::LoadTable(engine::Content::root() + "/layers.json");
+}
+BENCHMARK(BM_SensingPhysicsStepPerMonster)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -309,6 +309,11 @@ float Time::fixedDeltaTime() {
 void Time::SetFixedDeltaTime(float s) {
     if (s > 0) RT().fixedDeltaTime = s;
 }
+float Time::fixedStepFraction() {
+    const auto& I = RT();
+    if (!(I.fixedDeltaTime > 0)) return 1.0f;
+    return std::clamp(static_cast<float>(I.fixedAccum / I.fixedDeltaTime), 0.0f, 1.0f);
+}
 
 int Application::targetFrameRate() {
     return RT().targetFrameRate;

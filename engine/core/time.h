@@ -15,6 +15,10 @@ class Time {
     static int frameCount();
     static float fixedDeltaTime();  // 0.02 s unless changed
     static void SetFixedDeltaTime(float seconds);
+    // How far this frame stands past the last fixed step, as a fraction of the
+    // fixed step, 0..1: physics draws bodies this far from their last pose toward
+    // the next one.
+    static float fixedStepFraction();
     static double timeAsDouble();
 };
 

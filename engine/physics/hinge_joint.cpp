@@ -1,7 +1,7 @@
 #include "engine/physics/hinge_joint.h"
 
 #include "engine/core/reflect.h"
-#include "engine/physics/physics_world.h"
+#include "engine/physics/internal/physics_world.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/physics/hinge_joint.h"
-#include "engine/physics/physics_world.h"
+#include "engine/physics/internal/physics_world.h"
 #include "engine/physics/rigidbody.h"
 
 namespace engine {

@@ -62,8 +62,11 @@ class Physics {
                                              uint32_t layerMask = kAllLayers,
                                              bool includeTriggers = false);
 
-    // The layer collision matrix: every pair of layers collides (and triggers)
-    // until ignored. Symmetric; takes effect for pairs at once.
+    // The layer collision matrix: a world starts from the layer table's matrix
+    // (Layers::Meet: every pair collides and triggers unless the table's rows say
+    // otherwise) and takes it over again whenever the table is loaded anew; pairs
+    // can be ignored or restored in between. Symmetric; takes effect for pairs at
+    // once. Ray casts and overlaps filter by their own layer masks only.
     static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
     static bool GetIgnoreLayerCollision(int layerA, int layerB);
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
-#include "engine/physics/physics_world.h"
+#include "engine/physics/internal/physics_world.h"
 
 namespace engine {
 

@@ -68,12 +68,14 @@ engine::RoutineHandle Agent::MoveToRoom(Room* toRoom) {
 
 engine::Routine Agent::C_MoveToTarget(engine::Vec3 target, float dist) {
     AnimRun();
+    waiting_ = false;
     target.y = transform().position().y;
     engine::NavMeshPath path;
     for (;;) {
         if (glm::distance(target, transform().position()) <= dist) {
             if (_agent) _agent->ResetPath();
             _moveCor.Reset();
+            waiting_ = false;
             AnimIdle();
             co_return;
         }
@@ -83,13 +85,29 @@ engine::Routine Agent::C_MoveToTarget(engine::Vec3 target, float dist) {
             model.SetLocalPosition({0, 0, 0});
             model.SetLocalRotation(engine::Quat(1, 0, 0, 0));
         }
-        if (_agent && _agent->CalculatePath(target, path)) _agent->SetDestination(target);
-        if (moveType == MoveType::None) co_return;
+        if (_agent && _agent->CalculatePath(target, path)) {
+            _agent->SetDestination(target);
+            if (waiting_) {
+                waiting_ = false;
+                AnimRun();
+            }
+        } else if (_agent && !waiting_ && glm::length(_agent->velocity()) < kStandingSpeed) {
+            // No way on: standing still with running legs looks broken, so the
+            // figure waits where it is until a path exists again.
+            waiting_ = true;
+            _agent->ResetPath();
+            if (stickmen) stickmen->SetState(StickmanState::Idle);
+        }
+        if (moveType == MoveType::None) {
+            waiting_ = false;
+            co_return;
+        }
         co_await engine::NextFrame{};
     }
 }
 
 void Agent::StopMove() {
+    waiting_ = false;
     if (_agent) _agent->ResetPath();
     AnimIdle();
     if (_moveCor) {

@@ -52,8 +52,13 @@ class Agent : public engine::Component {
     // held (even of an ended or stopped move) returns it and starts nothing.
     engine::RoutineHandle MoveToRoom(Room* toRoom);
     // The move routine, started only through MoveToTarget and MoveToRoom. The
-    // target's height becomes the figure's for the whole move.
+    // target's height becomes the figure's for the whole move. While no path
+    // reaches the target (a jammed door between) and the figure has come to a
+    // stand, it waits: rig Idle, no destination, the pace kept; a path found
+    // again walks on with the pace's rig.
     engine::Routine C_MoveToTarget(engine::Vec3 target, float dist);
+    // The move under way waits for a way to its target (see C_MoveToTarget).
+    bool IsWaiting() const { return waiting_; }
     // Stops the figure where it stands and idles; keeps the handle.
     void StopMove();
     // The rig shows the moving pace (Walk or Run; None changes nothing).
@@ -62,6 +67,11 @@ class Agent : public engine::Component {
     void AnimIdle();
 
     void Reflect(engine::Reflector& r) override;
+
+  private:
+    // [Units: m/s] slower than this the figure stands (a blocked path's end).
+    static constexpr float kStandingSpeed = 0.2f;
+    bool waiting_ = false;
 };
 
 // Walks `agent` after the player while the level plays: one move at a time to

@@ -184,7 +184,22 @@ void Monster::Follow() {
     const engine::Vec3 self = transform().position();
     engine::Vec3 chase = zorelle->transform().position();
     chase.y = self.y;
-    if (PathTo(chase)) _agent->SetDestination(chase);
+    if (PathTo(chase)) {
+        engine::Vec3 kick;
+        Door* door = path_.status == engine::NavMeshPathStatus::PathPartial
+                         ? FindDoorOnTheWay(chase, kick)
+                         : nullptr;
+        if (!door) {
+            wayDoor_.Reset();
+            _agent->SetDestination(chase);
+        } else {
+            // A partial path ends wherever the mesh comes nearest the companion,
+            // rarely at the door: the monster walks to the door to kick it.
+            if (glm::distance(_agent->destination(), kick) > 0.1f || !_agent->hasPath())
+                _agent->SetDestination(kick);
+            if (glm::distance(kick, self) < kKickPointArrival) RotateTo(doorwayMiddle_);
+        }
+    }
     if (glm::distance(chase, self) < distCatch && SeeZorelle()) {
         SetState(MonsterState::Attack);
         if (engine::NavMeshAgent* agent = _agent.Get()) agent->ResetPath();

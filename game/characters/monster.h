@@ -134,6 +134,14 @@ class Monster : public MonsterRole {
 
     void Reflect(engine::Reflector& r) override;
 
+    // A pursuit whose way a jammed door cuts heads for the door's kick point:
+    // this far before the leaf's middle on the monster's side. [Units: m]
+    static constexpr float kKickReach = 1.4f;
+    // Within this of the kick point the monster turns to face the door. [Units: m]
+    static constexpr float kKickPointArrival = 1.0f;
+    // The jammed door the pursuit heads for now, or empty.
+    Door* DoorOnTheWay() const;
+
   private:
     // A patrol room's position: never the last of several (see DrawPatrolIndex).
     bool DrawPatrolTarget();
@@ -141,11 +149,21 @@ class Monster : public MonsterRole {
     // partial path walks up to whatever blocks it, a jammed door included.
     bool PathTo(const engine::Vec3& target);
     void Unsubscribe();
+    // With the path to `target` partial: the jammed door whose far side leads on
+    // to `target` (the shortest way round, one door deep), its kick point on
+    // this side in `kickPoint`; nullptr when no jammed door explains the cut.
+    Door* FindDoorOnTheWay(const engine::Vec3& target, engine::Vec3& kickPoint);
 
     MonsterState _state = MonsterState::Idle;
     engine::NavMeshPath path_;
     bool finishSubscribed_ = false;
     bool handAttached_ = false;
+    std::vector<engine::Ref<Door>> doors_;  // the level's doors, gathered on first need
+    bool doorsGathered_ = false;
+    engine::Ref<Door> wayDoor_;
+    engine::Vec3 kickPoint_{0, 0, 0};
+    engine::Vec3 doorwayMiddle_{0, 0, 0};  // of wayDoor_, where the kick looks
+    float doorSearchAge_ = 1e9f;           // [Units: s] since wayDoor_ was last chosen
 };
 
 // Index of a patrol room among `count`: uniform over 0 .. count - 2, so the

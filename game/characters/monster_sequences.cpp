@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/tween/tween.h"
 #include "game/audio/sound_manager.h"
 #include "game/camera/game_camera.h"
@@ -42,6 +43,17 @@ constexpr float kShakeScale = 2;           // [Units: m] of the random shake vec
 constexpr float kShakeSeconds = 0.3f;
 constexpr int kShakeVibrato = 10;
 constexpr float kHitEffectHeight = 2;  // [Units: m] above the door's position
+
+// The shake is for the eye: it moves the model drawn under a body (its first
+// child with a renderer), never a body. A punched body would be teleported
+// into the door, the walls and the floor, thrown back out by the contacts and
+// carried out of the door's volumes, so the shake itself would free the jam.
+// An object without such a child shakes only when it has no body.
+engine::Transform* ShakenModel(engine::GameObject& o) {
+    for (int i = 0; i < o.childCount(); ++i)
+        if (o.GetChild(i)->GetComponent<engine::MeshRenderer>()) return &o.GetChild(i)->transform();
+    return o.GetComponent<engine::RigidBody>() ? nullptr : &o.transform();
+}
 
 // One blow on the door: the hit sound and, at the door, the hit effect.
 void Blow(const engine::Ref<Door>& door) {
@@ -142,12 +154,13 @@ engine::Routine Monster::DoAttackToDoor(engine::Ref<Door> door) {
         co_await engine::WaitForSeconds{kKickWindUp};
         Blow(door);
         const engine::Vec3 shake = engine::Random::insideUnitSphere() * kShakeScale;
-        if (BlockItem* crate = item.Get())
-            engine::tween::PunchPosition(crate->transform(), shake, kShakeSeconds, kShakeVibrato,
-                                         1.0f, false);
-        if (Door* shaken = door.Get())
-            engine::tween::PunchPosition(shaken->transform(), shake, kShakeSeconds, kShakeVibrato,
-                                         1.0f, false);
+        BlockItem* crate = item.Get();
+        Door* shaken = door.Get();
+        for (engine::GameObject* o :
+             {crate ? crate->gameObject() : nullptr, shaken ? shaken->gameObject() : nullptr})
+            if (engine::Transform* model = o ? ShakenModel(*o) : nullptr)
+                engine::tween::PunchPosition(*model, shake, kShakeSeconds, kShakeVibrato, 1.0f,
+                                             false);
         co_await engine::WaitForSeconds{kKickRecover};
         if (Stickmen* rig = stickmen.Get()) rig->SetState(StickmanState::Idle);
         if (kicks > 1) break;

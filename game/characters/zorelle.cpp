@@ -37,7 +37,7 @@ engine::Routine Zorelle::C_Follow() {
 }
 
 void Zorelle::PlayRunEff() {
-    const bool moving = _agent && _agent->moveType != MoveType::None;
+    const bool moving = _agent && _agent->moveType != MoveType::None && !_agent->IsWaiting();
     for (const auto& ref : runEff) {
         engine::ParticleSystem* fx = ref.Get();
         if (!fx) continue;

@@ -326,8 +326,9 @@ class SceneBuilder {
     Json RoomObject(int c, int r) {
         const std::string floorColor =
             (c + r) % 2 == 0 ? m_.settings.floorColor : Shade(m_.settings.floorColor, 0.92);
+        // Rooms sit on a layer that meets only the figures they track (layers.json).
         Json room = {
-            {"name", RoomName(c, r)}, {"layer", "Trigger"}, {"position", V(RoomCentre(c, r))}};
+            {"name", RoomName(c, r)}, {"layer", "Room"}, {"position", V(RoomCentre(c, r))}};
         Json roomComp = {{"type", "Room"}, {"labyrinth", Ref("Labyrinth")}};
         if (Ignored(c, r)) roomComp["monsterIgnore"] = true;
         room["components"] = Json::array({roomComp,
@@ -494,10 +495,11 @@ class SceneBuilder {
                 glm::abs(inv * (along * D::volumeWidth + inward * D::volumeDepth +
                                 Vec3{0, D::volumeHeight, 0}));
             const float away = D::wallThickness / 2 + D::volumeDepth / 2;
+            // The volumes' layer meets crates (Block), the player and monsters only.
             for (int k : {1, 2}) {
                 const Vec3 at = middle + inward * (k == 1 ? away : -away);
                 children.push_back({{"name", fmt::format("Volume_{}", k)},
-                                    {"layer", "Trigger"},
+                                    {"layer", "DoorVolume"},
                                     {"position", V(inv * at)},
                                     {"components", Json::array({{{"type", "BoxCollider"},
                                                                  {"isTrigger", true},
@@ -550,6 +552,7 @@ class SceneBuilder {
                             kExitColor, nullptr, false));
         Json finishPoint = {{"name", "FinishPoint"}, {"position", V(0, 0, sign * 1.5)}};
         porch.push_back(finishPoint);
+        // Whatever walks into the locked exit pulses the key icon: its layer meets all.
         exit_ = {{"name", "Exit"},
                  {"layer", "Trigger"},
                  {"position", V(centre)},
@@ -614,8 +617,14 @@ class SceneBuilder {
                              Json::array({Shape("Disc", "Cylinder", V(0, 0, 0), V(90, 0, 0),
                                                 V(0.7, 0.06, 0.7), kGold)})}}})}});
             } else if (o.kind == ObjectKind::Crate) {
+                // The box is drawn by a child, so a kicking monster's shake
+                // moves the model and not the body jamming the door.
                 Json crate = Box(fmt::format("Crate_{}", ++crates), V(ObjectPos(o, 0.6f)),
                                  V(1.2, 1.2, 1.2), kCrateColor, "Block", true);
+                Json model = {{"name", "Model"}, {"components", Json::array()}};
+                model["components"].push_back(crate["components"].back());
+                crate["components"].erase(crate["components"].size() - 1);
+                crate["children"] = Json::array({model});
                 const Json body = {{"type", "RigidBody"}, {"mass", 20}, {"drag", 1.0}};
                 crate["components"].insert(crate["components"].begin(), body);
                 crate["components"].push_back({{"type", "BlockItem"}});

@@ -24,6 +24,10 @@ nlohmann::ordered_json AttemptJson(const AttemptReport& a) {
     j["key"] = a.key;
     j["cause"] = a.cause;
     j["hub"] = a.hub;
+    j["screams"] = a.screams;
+    j["chasesEscaped"] = a.chasesEscaped;
+    j["jams"] = a.jams;
+    j["kicks"] = a.kicks;
     return j;
 }
 }  // namespace

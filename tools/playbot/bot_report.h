@@ -37,6 +37,14 @@ struct AttemptReport {
     // After this win the bot left by the win screen's shop button, went into the
     // hub and out by its exit.
     bool hub = false;
+    // What the monsters did: screams begun (sightings and the screams of a
+    // long pursuit), door kicks begun, jams (a door going from free to
+    // jammed), and the monsters that had pursued Zorelle when the attempt was
+    // won (chases escaped; 0 unless won).
+    int screams = 0;
+    int kicks = 0;
+    int jams = 0;
+    int chasesEscaped = 0;
 };
 
 struct RunReport {

@@ -307,7 +307,7 @@ std::optional<Vec3> Pilot::HidingSpot(const LevelView& v) const {
 }
 
 bool Pilot::Sneak(const LevelView& v, float now, const Vec3& goal, Vec2& stick) {
-    if (poses_.empty()) {
+    if (poses_.empty() || !s_.sneak) {
         holding_ = false;
         return false;
     }

@@ -37,6 +37,9 @@ struct PilotSettings {
     // wherever it lies). Off: a careful player leaves those coins, trading
     // stars for the win.
     bool riskyCoins = false;
+    // Keep out of the patrols' sight (wait for them to pass, hide). Off: the
+    // pair walks its way in the open, is seen and has to flee and jam doors.
+    bool sneak = true;
 
     // ---- hunters ----
     float zorelleSpeed = 6.0f;  // [Units: m/s] her pace when led away (she walks 5, runs 10)

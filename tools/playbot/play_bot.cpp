@@ -102,6 +102,42 @@ int FramesFor(const BotSettings& bot, float dt) {
     return static_cast<int>(std::ceil(seconds / std::max(dt, 1e-4f)));
 }
 
+const char* ToString(BotStyle s) {
+    switch (s) {
+        case BotStyle::Careful:
+            return "careful";
+        case BotStyle::Chase:
+            return "chase";
+        case BotStyle::Coins:
+            return "coins";
+    }
+    return "?";
+}
+
+bool ParseBotStyle(const std::string& text, BotStyle& out) {
+    for (BotStyle s : {BotStyle::Careful, BotStyle::Chase, BotStyle::Coins})
+        if (text == ToString(s)) {
+            out = s;
+            return true;
+        }
+    return false;
+}
+
+PilotSettings PilotFor(BotStyle style, PilotSettings base) {
+    switch (style) {
+        case BotStyle::Careful:
+            break;
+        case BotStyle::Chase:
+            base.sneak = false;
+            base.riskyCoins = true;
+            break;
+        case BotStyle::Coins:
+            base.riskyCoins = true;
+            break;
+    }
+    return base;
+}
+
 PlayBot::PlayBot(BotSettings settings) : s_(settings), pilot_(settings.pilot) {
     report_.seed = settings.seed;
     if (s_.attempts < 1) s_.attempts = 1;
@@ -159,6 +195,27 @@ void PlayBot::BeginAttempt(game::GameScript& level) {
     attemptOpen_ = true;
     catchCause_.clear();
     lastActivity_.clear();
+    monsterStates_.clear();
+    doorJams_.clear();
+    pursuers_.clear();
+}
+
+void PlayBot::CountMonsterDeeds(const LevelView& view) {
+    for (const MonsterView& m : view.monsters) {
+        auto [it, first] = monsterStates_.try_emplace(m.name, m.state);
+        const game::MonsterState before = first ? game::MonsterState::Idle : it->second;
+        if (m.state != before) {
+            if (m.state == game::MonsterState::Scream) ++current_.screams;
+            if (m.state == game::MonsterState::KickDoor) ++current_.kicks;
+        }
+        if (m.state == game::MonsterState::Follow) pursuers_.insert(m.name);
+        it->second = m.state;
+    }
+    for (const DoorView& d : view.doors) {
+        auto [it, first] = doorJams_.try_emplace(d.name, false);
+        if (d.jammed && !it->second) ++current_.jams;
+        it->second = d.jammed;
+    }
 }
 
 void PlayBot::EndAttempt(AttemptResult result, std::string cause) {
@@ -342,6 +399,7 @@ void PlayBot::Tick() {
         if (catchCause_.empty())
             catchCause_ = fmt::format("Zorelle caught in {}", view.RoomAt(view.zorelle));
     }
+    if (view.valid) CountMonsterDeeds(view);
     if (view.valid) {
         current_.key = view.haveKey;
         current_.coins = current_.coinsInLevel - static_cast<int>(view.coins.size());
@@ -350,6 +408,7 @@ void PlayBot::Tick() {
         SetStick({0, 0});
         if (game::GameScript* gs = level_.Get()) current_.coins = gs->ObtainCoin;
         current_.stars = win->coinEffect ? win->coinEffect->starsCount : 0;
+        current_.chasesEscaped = static_cast<int>(pursuers_.size());
         EndAttempt(AttemptResult::Win, "");
         toHub_ = s_.hubEvery > 0 && report_.Wins() % s_.hubEvery == 0;  // wins of the run
         enter(Stage::EndScreen);

@@ -18,6 +18,8 @@
 // with a fixed frame time and seed plays the same way every time.
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 
 #include "engine/core/math.h"
@@ -36,6 +38,17 @@ class GameScript;
 }  // namespace game
 
 namespace playbot {
+
+// How the bot plays. Careful: sneaks past the patrols, leaves coins in
+// rooms they walk. Chase: walks in the open, lets itself be seen, flees with
+// Zorelle and jams doors behind them. Coins: goes for every coin (three
+// stars), sneaking where it can.
+enum class BotStyle { Careful, Chase, Coins };
+const char* ToString(BotStyle s);
+// "careful", "chase" or "coins"; false for anything else.
+bool ParseBotStyle(const std::string& text, BotStyle& out);
+// The pilot's settings for a style, from `base`.
+PilotSettings PilotFor(BotStyle style, PilotSettings base = {});
 
 struct BotSettings {
     float attemptSeconds = 300;  // [Units: game s] [Limit: > 0] an attempt running longer times out
@@ -102,6 +115,9 @@ class PlayBot {
     // gets its click instead.
     void Press(engine::GameObject* button, float now);
     void SetStick(engine::Vec2 stick);
+    // Screams, kicks, jams and pursuers of the attempt, from the monsters' and
+    // doors' changes since the last frame.
+    void CountMonsterDeeds(const LevelView& view);
     std::string LossCause() const;
 
     BotSettings s_;
@@ -125,6 +141,9 @@ class PlayBot {
     float lastTrace_ = -1e9f;
     engine::Vec2 lastStick_{0, 0};
     std::string catchCause_;
+    std::map<std::string, game::MonsterState> monsterStates_;  // as last seen, by name
+    std::map<std::string, bool> doorJams_;                     // jammed as last seen, by name
+    std::set<std::string> pursuers_;                           // monsters that pursued Zorelle
 
     // The tap in progress.
     engine::Ref<engine::GameObject> tapTarget_;

@@ -39,7 +39,7 @@ TEST_F(MoverTest, ATargetHighAboveCountsAtTheFiguresOwnHeight) {
     EXPECT_EQ(a->stickmen->State(), StickmanState::Idle);
 }
 
-TEST_F(MoverTest, AnUnreachableTargetKeepsTheMoveWalkingWithoutADestination) {
+TEST_F(MoverTest, AnUnreachableTargetKeepsTheMoveWaitingIdleWithoutADestination) {
     game::Agent* a = MakeMover({0, 0, 0});
     Steps(2);
     const Vec3 at = a->transform().position();
@@ -47,15 +47,18 @@ TEST_F(MoverTest, AnUnreachableTargetKeepsTheMoveWalkingWithoutADestination) {
     engine::RoutineHandle h = a->MoveToTarget(kIsland, 1.0f);
     Steps(30);
     EXPECT_TRUE(h.IsRunning());
-    EXPECT_EQ(a->stickmen->State(), StickmanState::Walk);
+    // Standing with no way on, the figure waits rather than walking on the spot.
+    EXPECT_TRUE(a->IsWaiting());
+    EXPECT_EQ(a->stickmen->State(), StickmanState::Idle);
+    EXPECT_EQ(a->moveType, MoveType::Walk) << "the pace is kept for when a way opens";
     EXPECT_FALSE(a->_agent->hasPath());
     EXPECT_LT(glm::distance(a->transform().position(), at), 1e-3f);
 
-    // A faster pace applies to the agent at once; the rig keeps this move's Walk.
+    // A faster pace applies to the agent at once; the figure still waits.
     a->SetSpeed(MoveType::Run);
     EXPECT_EQ(a->_agent->speed(), a->runSpeed);
     Steps(1);
-    EXPECT_EQ(a->stickmen->State(), StickmanState::Walk);
+    EXPECT_EQ(a->stickmen->State(), StickmanState::Idle);
     EXPECT_TRUE(h.IsRunning());
 }
 

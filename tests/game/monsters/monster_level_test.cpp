@@ -268,6 +268,8 @@ TEST_F(JammedChase, CrateHoldsTheDoorUntilTheMonsterKicksItOpenInFivePointSevenS
     ASSERT_TRUE(d.door->IsLock) << "the crate stood in the doorway's volume from the start";
     EXPECT_EQ(d.door->blockItem.Get(), crate);
     monster->SetState(MonsterState::Follow);
+    // A pursuer has screamed already: its sighting handle is held until the kick ends.
+    monster->ItSeePlayer = engine::RoutineHandle(~0ull);
 
     float t = 0;
     while (t < 6 && monster->State() != MonsterState::KickDoor) {
@@ -284,10 +286,12 @@ TEST_F(JammedChase, CrateHoldsTheDoorUntilTheMonsterKicksItOpenInFivePointSevenS
     Run(0.8f);  // 5.6 s
     EXPECT_EQ(monster->State(), MonsterState::KickDoor);
     Run(0.2f);  // 5.8 s
-    EXPECT_EQ(monster->State(), MonsterState::Follow) << "back to the chase";
+    EXPECT_NE(monster->State(), MonsterState::KickDoor) << "the kick is over";
     EXPECT_EQ(Count(once, game::SoundType::hit_Door), 3);
 
-    for (int i = 0; i < 500 && !zorelle->IsCatch; ++i) Steps(1);
+    // Free again, it sees the pair through the open door and screams first; the
+    // crate thrown back can jam the door once more for another kick.
+    for (int i = 0; i < 1500 && !zorelle->IsCatch; ++i) Steps(1);
     EXPECT_GT(monster->transform().position().z, 0.5f) << "through the doorway";
     EXPECT_TRUE(zorelle->IsCatch);
 }

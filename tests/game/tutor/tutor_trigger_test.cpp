@@ -105,7 +105,10 @@ class Tutor : public ::testing::Test {
         c->SetCenter({0, 1, 0});
         c->SetRadius(0.4f);
         c->SetHeight(1.8f);
-        if (isPlayer) o->AddComponent<game::Player>();
+        if (isPlayer) {
+            o->AddComponent<game::Player>();
+            o->SetLayer(engine::Layers::NameToLayer("Hand"));  // the player's layer
+        }
         o->SetActive(true);
         return o;
     }

@@ -22,6 +22,10 @@ TEST(BotReport, RunIsOneJsonLineWithEveryAttempt) {
     won.coinsInLevel = 5;
     won.stars = 3;
     won.key = true;
+    won.screams = 2;
+    won.jams = 1;
+    won.kicks = 1;
+    won.chasesEscaped = 1;
     playbot::AttemptReport lost = won;
     lost.attempt = 2;
     lost.result = playbot::AttemptResult::Lose;
@@ -41,6 +45,10 @@ TEST(BotReport, RunIsOneJsonLineWithEveryAttempt) {
     EXPECT_EQ(j["attempts"][0]["coins"], 4);
     EXPECT_EQ(j["attempts"][0]["stars"], 3);
     EXPECT_EQ(j["attempts"][0]["cause"], "");
+    EXPECT_EQ(j["attempts"][0]["screams"], 2);
+    EXPECT_EQ(j["attempts"][0]["jams"], 1);
+    EXPECT_EQ(j["attempts"][0]["kicks"], 1);
+    EXPECT_EQ(j["attempts"][0]["chasesEscaped"], 1);
     EXPECT_EQ(j["attempts"][1]["result"], "lose");
     EXPECT_EQ(j["attempts"][1]["cause"], "caught by Monster_1 (M_2) in Room_1_1");
 }

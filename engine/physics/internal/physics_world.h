@@ -1,9 +1,17 @@
 #pragma once
 // Private to engine/physics: the Bullet world of one Runtime and the records
 // that tie components to Bullet objects. Game code uses physics.h.
+//
+// The world's work is spread by concern: creation, pairing rules and the layer
+// matrix (physics_world.cpp); components joining and leaving (world_membership);
+// Bullet shapes and bodies built from them (world_build); hinges (world_joints);
+// the fixed step, syncing and draw-time interpolation (world_step); trigger
+// reports (world_triggers); ray and overlap queries (world_queries).
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -127,6 +135,9 @@ class PhysicsWorld : public Runtime::Service {
     Vec3 gravity() const { return gravity_; }
     void SetGravity(const Vec3& g);
     void IgnoreLayerCollision(int a, int b, bool ignore);
+    // Takes the matrix of the layer table (Layers) over, re-pairing what changed.
+    // Runs at creation and whenever the table was loaded again since.
+    void ApplyLayerTable();
     bool GetIgnoreLayerCollision(int a, int b) const;
     bool LayersCollide(int a, int b) const { return (collides_[a & 31] >> (b & 31)) & 1u; }
     uint64_t stepCount() const { return steps_; }
@@ -180,7 +191,8 @@ class PhysicsWorld : public Runtime::Service {
     void DispatchTo(GameObject* go, Report kind, Collider& other);
 
     Vec3 gravity_{0, -9.81f, 0};
-    uint32_t collides_[32];
+    uint32_t collides_[32] = {};
+    unsigned layersVersion_ = 0;  // of the layer table collides_ was taken from
     uint64_t steps_ = 0;
     uint64_t nextSerial_ = 1;
     int stepSystem_ = 0, interpolateSystem_ = 0;
@@ -211,6 +223,18 @@ inline Quat ToQuat(const btQuaternion& q) {
 }
 inline btQuaternion ToBt(const Quat& q) {
     return {q.x, q.y, q.z, q.w};
+}
+inline btTransform Pose(const Vec3& p, const Quat& q) {
+    return btTransform(ToBt(q), ToBt(p));
+}
+// A jump this large in one step is a teleport, not a motion that should push.
+inline bool IsTeleport(const btTransform& from, const btTransform& to) {
+    if ((to.getOrigin() - from.getOrigin()).length2() > 1.0f) return true;
+    return std::abs(from.getRotation().angleShortestPath(to.getRotation())) > 1.0f;
+}
+// Bullet's per-second damping fraction for a drag coefficient.
+inline float Damping(float drag) {
+    return std::clamp(1.0f - std::exp(-std::max(drag, 0.0f)), 0.0f, 1.0f);
 }
 
 }  // namespace engine
