@@ -3,6 +3,7 @@
 #include "engine/core/reflect.h"
 #include "game/camera/game_camera.h"
 #include "game/camera/mini_map.h"
+#include "game/camera/occluder_fade.h"
 #include "game/ui/coin_effect.h"
 #include "game/ui/game_panel_ui.h"
 #include "game/ui/game_ui.h"
@@ -20,6 +21,7 @@ void RegisterHudTypes() {
     using engine::TypeRegistry;
     TypeRegistry::Register<GameCamera>("GameCamera");
     TypeRegistry::Register<MiniMap>("MiniMap");
+    TypeRegistry::Register<OccluderFade>("OccluderFade");
     TypeRegistry::Register<HudIcon>("HudIcon");
     TypeRegistry::Register<GameUI>("GameUI");
     TypeRegistry::Register<GamePanelUI>("GamePanelUI");
