@@ -36,6 +36,9 @@ class MeshRenderer : public Component {
     // This renderer's own material: the shared one is copied on the first call
     // and the copy replaces it, so changes here touch no other renderer.
     std::shared_ptr<Material> material();
+    // The shader the renderer draws with when it has no material of its own
+    // ("Standard" when empty).
+    const std::string& shaderName() const { return shaderName_; }
 
     // Tint multiplied with the material's colour, per renderer.
     Color color() const { return color_; }
@@ -66,6 +69,7 @@ class MeshRenderer : public Component {
     bool castShadows_ = true;
     bool receiveShadows_ = true;
     bool staticBatched_ = false;
+    Ref<MeshRenderer> batch_;  // the merged renderer drawing this one, while staticBatched_
     // names kept for saving what a scene file gave
     std::string meshName_;
     std::string shaderName_;

@@ -44,10 +44,39 @@ int StaticBatching::Combine(GameObject* root) {
         mr->shaderName_ = list.front()->shaderName_;
         mr->castShadows_ = std::get<2>(key);
         mr->receiveShadows_ = std::get<3>(key);
-        for (MeshRenderer* r : list) r->staticBatched_ = true;
+        for (MeshRenderer* r : list) {
+            r->staticBatched_ = true;
+            r->batch_ = mr;
+        }
         merged += static_cast<int>(list.size());
     }
     return merged;
+}
+
+bool StaticBatching::Remove(MeshRenderer* renderer) {
+    if (!renderer || !renderer->staticBatched_) return false;
+    MeshRenderer* batch = renderer->batch_.Get();
+    renderer->staticBatched_ = false;
+    renderer->batch_.Reset();
+    if (!batch) return true;  // the merged mesh went with its object: nothing draws it twice
+    GameObject* root = batch->gameObject()->parent();
+    std::vector<Mesh::CombineInstance> parts;
+    if (root) {
+        const Mat4 toRoot = root->transform().worldToLocalMatrix();
+        for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>(true))
+            if (r->staticBatched_ && r->batch_ == batch)
+                parts.push_back(
+                    {r->mesh_.get(), toRoot * r->transform().localToWorldMatrix(), r->color_});
+    }
+    if (parts.empty()) {
+        Destroy(batch->gameObject());
+        batch->SetEnabled(false);  // not drawn for the rest of this frame either
+        return true;
+    }
+    auto mesh = Mesh::Combine(parts);
+    mesh->SetName("StaticBatch");
+    batch->mesh_ = std::move(mesh);
+    return true;
 }
 
 }  // namespace engine

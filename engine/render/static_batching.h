@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class MeshRenderer;
+
 class StaticBatching {
   public:
     // Merges every enabled MeshRenderer on an active object in `root`'s tree
@@ -17,6 +19,11 @@ class StaticBatching {
     // drawn. Groups of one renderer are left alone. Returns the number of
     // renderers merged.
     static int Combine(GameObject* root);
+    // Takes `renderer` out of the merged mesh it was combined into: that mesh is
+    // rebuilt from the other renderers (its object removed when none is left)
+    // and `renderer` is drawn on its own again, with its own colour and
+    // material, e.g. to fade one wall of a room. False when it was not merged.
+    static bool Remove(MeshRenderer* renderer);
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/core/reflect.h"
 #include "game/camera/game_camera.h"
 #include "game/camera/mini_map.h"
+#include "game/camera/occluder_fade.h"
 
 namespace game {
 
@@ -10,6 +11,7 @@ void RegisterCameraTypes() {
     using engine::TypeRegistry;
     TypeRegistry::Register<GameCamera>("GameCamera");
     TypeRegistry::Register<MiniMap>("MiniMap");
+    TypeRegistry::Register<OccluderFade>("OccluderFade");
 }
 
 }  // namespace game

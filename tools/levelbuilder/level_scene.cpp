@@ -77,6 +77,9 @@ Json FogHide(const std::string& modelPath, const std::vector<std::string>& parts
 // one metre, well inside the sight ranges, and a fifth of the work.
 constexpr double kFogInterval = 0.1;
 
+// [m] A doorway's floor strip, across the wall (half of it on either side).
+constexpr double kThresholdDepth = 1.4;
+
 const char* kFrameColor = "#6b4a2f";
 const char* kExitColor = "#2f9e55";
 const char* kBrickColor = "#8c5a48";
@@ -220,7 +223,7 @@ class SceneBuilder {
                 t["components"] = Json::array({trigger});
                 objects.push_back(t);
             }
-        objects.push_back(CameraObject(*player));
+        objects.push_back(CameraObject(*player, Json::array({Ref("Player"), Ref("Zorelle")})));
         objects.push_back(ShowcaseObject());
         objects.push_back(InterfaceObject());
     }
@@ -270,12 +273,15 @@ class SceneBuilder {
         return o;
     }
 
-    // The follow camera keeps the template's offset from the player it follows.
-    Json CameraObject(const MapObject& player) const {
-        return {{"name", "GameCamera"},
-                {"template", "GameCamera"},
-                {"position", V(ObjectPos(player, 0) + Vec3{0, 13, -8.5f})},
-                {"components", Json::array({{{"type", "GameCamera"}, {"target", Ref("Player")}}})}};
+    // The follow camera keeps the template's offset from the player it follows,
+    // and the walls between it and the figures of `keepInSight` fade.
+    Json CameraObject(const MapObject& player, const Json& keepInSight) const {
+        return {
+            {"name", "GameCamera"},
+            {"template", "GameCamera"},
+            {"position", V(ObjectPos(player, 0) + Vec3{0, 13, -8.5f})},
+            {"components", Json::array({{{"type", "GameCamera"}, {"target", Ref("Player")}},
+                                        {{"type", "OccluderFade"}, {"targets", keepInSight}}})}};
     }
 
     // The monster showcase stands far below and beside the labyrinth, out of
@@ -419,6 +425,12 @@ class SceneBuilder {
                     children.push_back(Box("Lintel", V(0, (D::doorHeight + H_) / 2, 0),
                                            V(gap, H_ - D::doorHeight, t), wc, "Block", true));
                     frame(edge.kind == EdgeKind::Exit ? kExitColor : kFrameColor);
+                    // A darker strip on the floor across a way through: the gap
+                    // reads from every side, even where a wall's top hides it.
+                    if (edge.kind != EdgeKind::DeadEnd)
+                        children.push_back(
+                            Box("Threshold", V(0, 0.005, 0), V(gap, 0.01, kThresholdDepth),
+                                Shade(m_.settings.floorColor, 0.84), nullptr, false));
                     if (edge.kind == EdgeKind::DeadEnd)
                         children.push_back(Blocks(Box("Bricks", V(0, D::doorHeight / 2, 0),
                                                       V(gap, D::doorHeight, t * 0.8), kBrickColor,
@@ -657,7 +669,7 @@ class SceneBuilder {
             }
         objects.push_back({{"name", "Stage"}, {"children", rooms}});
         objects.push_back(Instance("Player", "Player", ObjectPos(*player, 0), 180));
-        objects.push_back(CameraObject(*player));
+        objects.push_back(CameraObject(*player, Json::array({Ref("Player")})));
         objects.push_back({{"name", "HubUI"}, {"template", "HubUI"}});
     }
 

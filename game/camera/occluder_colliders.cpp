@@ -1,0 +1,30 @@
+#include "game/camera/occluder_colliders.h"
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+
+namespace game {
+
+std::vector<SolidBox> SolidBoxesIn(const engine::Vec3& centre, const engine::Vec3& halfExtents,
+                                   uint32_t layerMask) {
+    std::vector<SolidBox> out;
+    for (engine::Collider* c :
+         engine::Physics::OverlapBox(centre, halfExtents, engine::Quat(1, 0, 0, 0), layerMask)) {
+        if (!c->enabled() || c->isTrigger()) continue;
+        const engine::Bounds b = c->bounds();
+        out.push_back({c->gameObject(), b.min, b.max});
+    }
+    return out;
+}
+
+bool SolidBoxOf(const engine::GameObject& object, SolidBox& out) {
+    for (engine::Collider* c : object.GetComponents<engine::Collider>())
+        if (c->enabled() && !c->isTrigger()) {
+            const engine::Bounds b = c->bounds();
+            out = {const_cast<engine::GameObject*>(&object), b.min, b.max};
+            return true;
+        }
+    return false;
+}
+
+}  // namespace game
