@@ -1,7 +1,7 @@
 #pragma once
 // A simple clip player without states or fades: plays one clip on its own
 // object (the clip's bone "") and on descendants named by the clip's bones, as a
-// coin's idle spin or a pointing hand. Values are relative to the pose each
+// pick-up's idle spin or a pointing hand. Values are relative to the pose each
 // animated object had when the player first bound to it.
 //
 // It advances once a frame with the animators, by the frame's game time times

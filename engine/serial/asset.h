@@ -1,18 +1,18 @@
 #pragma once
-// Data assets: named records of settings shared by many objects (the skin list,
-// a difficulty table), written as content/assets/NAME.json and loaded once per
+// Data assets: named records of settings shared by many objects (a list of
+// unlockable outfits, a difficulty table), written as content/assets/NAME.json and loaded once per
 // runtime by the AssetLibrary. A component points at one with a Ref<T> field,
 // written in a scene as {"asset": "NAME"}.
 //
-//   class SkinStorage : public engine::Asset {
+//   class Difficulty : public engine::Asset {
 //   public:
-//       std::vector<std::string> skins;
-//       void Reflect(engine::Reflector& r) override { r.Field("skins", skins); }
+//       std::vector<std::string> tiers;
+//       void Reflect(engine::Reflector& r) override { r.Field("tiers", tiers); }
 //   };
-//   engine::AssetRegistry::Register<SkinStorage>("SkinStorage");
+//   engine::AssetRegistry::Register<Difficulty>("Difficulty");
 //
 // An asset file names its registered type and lists its fields:
-//   {"type": "SkinStorage", "skins": ["Red", "Blue"]}
+//   {"type": "Difficulty", "tiers": ["Easy", "Hard"]}
 
 #include <functional>
 #include <memory>

@@ -6,7 +6,7 @@
 //
 //   <root>/scenes/NAME.json      scene files (see engine/serial/scene_file.h)
 //   <root>/templates/NAME.json   templates: one object tree each
-//   <root>/assets/NAME.json      data assets: {"type": "SkinStorage", ...fields}
+//   <root>/assets/NAME.json      data assets: {"type": "Difficulty", ...fields}
 //   <root>/layers.json           the layer table (engine/core/layers.h)
 
 #include <string>

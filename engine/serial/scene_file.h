@@ -55,7 +55,7 @@
 //   {"id": "door1"}                         an object of this file by its "id"
 //   {"template": "Door"}                    a template's root
 //   {"template": "Door", "path": "Leaf"}    an object inside a template
-//   {"asset": "SkinStorage"}                a data asset (content/assets/NAME.json)
+//   {"asset": "Difficulty"}                a data asset (content/assets/NAME.json)
 // An object reference may add "component": "Door" (and "index": k for the k-th
 // component of that type, default 0) to name a component on that object. Without
 // it a Ref<SomeComponent> takes the first component of that type on the object.
