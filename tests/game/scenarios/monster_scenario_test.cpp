@@ -208,8 +208,11 @@ TEST_P(CompanionBehindJam, SheWaitsIdleUntilTheDoorIsFreeThenFollows) {
     EXPECT_TRUE(zorelle->_agent->IsWaiting());
     EXPECT_EQ(zorelle->GetStickmen()->State(), game::StickmanState::Idle)
         << "she stands, not running on the spot";
-    for (const auto& fx : zorelle->runEff)
-        if (fx) EXPECT_FALSE(fx->isPlaying()) << "no running dust while she waits";
+    for (const auto& fx : zorelle->runEff) {
+        if (fx) {
+            EXPECT_FALSE(fx->isPlaying()) << "no running dust while she waits";
+        }
+    }
 
     LevelScenario::PutCrate(*crate, way->middle + toPlayer * 4.0f + Vec3{0, 30, 0});  // lifted away
     level.Run(0.2f);
