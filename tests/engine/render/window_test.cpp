@@ -179,13 +179,24 @@ TEST(Window, EventsPauseAndCloseIt) {
     ASSERT_TRUE(win) << error;
     auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
 
+    // Losing the focus is told to the game, which gets a few frames to show it
+    // (a pause screen) before the frames are held.
     push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     EXPECT_TRUE(win->PollEvents());
+    EXPECT_TRUE(Input::focusLostThisFrame());
+    EXPECT_FALSE(Input::hasFocus());
+    for (int i = 0; i < Window::kFocusLostFrames; ++i) {
+        EXPECT_FALSE(win->paused()) << "frame " << i << " after the focus went";
+        win->Present();
+        EXPECT_TRUE(win->PollEvents());
+        EXPECT_FALSE(Input::focusLostThisFrame());
+    }
     EXPECT_TRUE(win->paused());
     push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
     push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
     EXPECT_TRUE(win->PollEvents());
     EXPECT_FALSE(win->paused());
+    EXPECT_TRUE(Input::hasFocus());
     EXPECT_TRUE(Input::GetKeyDown(Key::Space));
     push(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
     win->PollEvents();
