@@ -126,6 +126,46 @@ TEST(SdlInput, KeysMapByPositionAndRepeatsAreIgnored) {
     EXPECT_TRUE(Input::GetKeyUp(Key::W));
 }
 
+TEST(SdlInput, GameControllerButtonsMapByPosition) {
+    struct Case {
+        SDL_GameControllerButton sdl;
+        PadButton want;
+    };
+    const Case cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, PadButton::A},
+        {SDL_CONTROLLER_BUTTON_B, PadButton::B},
+        {SDL_CONTROLLER_BUTTON_START, PadButton::Start},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::DpadUp},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::DpadDown},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::DpadLeft},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::DpadRight},
+    };
+    Runtime rt;
+    SdlInput in;
+    for (const Case& c : cases) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERBUTTONDOWN;
+        e.cbutton.button = static_cast<Uint8>(c.sdl);
+        Input::NewFrame();
+        EXPECT_TRUE(in.Handle(e));
+        EXPECT_TRUE(Input::GetPadButtonDown(c.want)) << ToString(c.want);
+        EXPECT_TRUE(Input::GetPadButton(c.want)) << ToString(c.want);
+        Input::NewFrame();
+        EXPECT_FALSE(Input::GetPadButtonDown(c.want)) << "an edge lasts one frame";
+        e.type = SDL_CONTROLLERBUTTONUP;
+        in.Handle(e);
+        EXPECT_FALSE(Input::GetPadButton(c.want));
+        EXPECT_TRUE(Input::GetPadButtonUp(c.want));
+    }
+    // Losing the focus lets go of held buttons too.
+    SDL_Event down{};
+    down.type = SDL_CONTROLLERBUTTONDOWN;
+    down.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    in.Handle(down);
+    in.ReleaseAll();
+    EXPECT_FALSE(Input::GetPadButton(PadButton::A));
+}
+
 TEST(SdlInput, StickDeadZoneAndScaling) {
     struct Case {
         int x, y;
