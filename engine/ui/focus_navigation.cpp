@@ -11,6 +11,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/internal/ui_internal.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 
 namespace engine::ui {
 
@@ -161,6 +162,58 @@ Vec4 BoxOf(Button& b) {
     return ScreenBox(*rt, canvas ? canvas->rootCanvas()->eventCamera() : nullptr);
 }
 
+float CanvasScale(const Button& b) {
+    const Canvas* canvas = b.gameObject()->GetComponentInParent<Canvas>();
+    return canvas ? canvas->scaleFactor() : 1.0f;
+}
+
+// A button on a scrolling row is scrolled fully into its viewport when it takes
+// the focus, so a focus moved along the row brings the next ones in.
+void Reveal(Button& b) {
+    ScrollRect* scroll = b.gameObject()->GetComponentInParent<ScrollRect>();
+    if (!scroll || !scroll->content() || !scroll->viewport()) return;
+    const Canvas* canvas = b.gameObject()->GetComponentInParent<Canvas>();
+    const Camera* cam = canvas ? canvas->rootCanvas()->eventCamera() : nullptr;
+    const Vec4 view = ScreenBox(*scroll->viewport(), cam);
+    const Vec4 box = BoxOf(b);
+    constexpr float kPad = 8;  // [Units: px]
+    Vec2 shift(0, 0);
+    if (scroll->horizontal()) {
+        if (box.z > view.z) shift.x = view.z - box.z - kPad;
+        if (box.x < view.x) shift.x = view.x - box.x + kPad;
+    }
+    if (scroll->vertical()) {
+        if (box.w > view.w) shift.y = view.w - box.w - kPad;
+        if (box.y < view.y) shift.y = view.y - box.y + kPad;
+    }
+    if (shift == Vec2(0, 0)) return;
+    RectTransform* content = scroll->content();
+    content->SetAnchoredPosition(content->anchoredPosition() + shift / CanvasScale(b));
+    scroll->StopMovement();
+}
+
+// The nearest button in `dir` on the focused button's scrolling row, inside
+// its viewport or not; nullptr when it is on none or there is none that way.
+Button* AlongTheRow(Button& from, Vec2 dir) {
+    ScrollRect* scroll = from.gameObject()->GetComponentInParent<ScrollRect>();
+    if (!scroll || !scroll->content()) return nullptr;
+    if ((dir.x != 0 && !scroll->horizontal()) || (dir.y != 0 && !scroll->vertical()))
+        return nullptr;
+    const Vec2 origin = Centre(BoxOf(from));
+    Button* best = nullptr;
+    float bestScore = 0;
+    for (Button* b : scroll->content()->gameObject()->GetComponentsInChildren<Button>()) {
+        if (b == &from || !b->isActiveAndEnabled() || !b->interactable() || !b->navigable())
+            continue;
+        const Vec2 d = Centre(BoxOf(*b)) - origin;
+        const float along = glm::dot(d, dir);
+        if (along <= 1) continue;
+        const float score = along + 2 * std::abs(d.x * dir.y - d.y * dir.x);
+        if (!best || score < bestScore) best = b, bestScore = score;
+    }
+    return best;
+}
+
 }  // namespace
 
 std::vector<Button*> FocusNavigation::Candidates() {
@@ -236,12 +289,24 @@ void FocusNavigation::Process() {
     }
     if (!step && !submit && !back) return;
     f.tookInput = true;
+    Candidate moved{};
     if (step) {
         // The first key only shows where the focus is.
-        if (f.highlight)
-            if (const Candidate* next = Neighbour(scope, *current, dir)) current = next;
-        f.focused = Ref<Button>(current->button);
+        Button* next = current->button;
+        // Along a scrolling row its next button comes first, shown or not.
+        if (f.highlight) {
+            if (Button* onRow = AlongTheRow(*current->button, dir))
+                next = onRow;
+            else if (const Candidate* near = Neighbour(scope, *current, dir))
+                next = near->button;
+        }
+        f.focused = Ref<Button>(next);
         f.highlight = true;
+        Reveal(*next);
+        if (next != current->button) {
+            moved = {next, BoxOf(*next)};
+            current = &moved;
+        }
     }
     if (back) {
         for (const Candidate& c : scope.buttons)

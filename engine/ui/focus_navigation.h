@@ -12,7 +12,8 @@
 // candidates (a level being played) the keys are left to the game.
 //
 // Keys: arrows / WASD, the d-pad or the left stick move the focus to the
-// nearest button in that direction (held, they repeat); Enter, Space or pad A
+// nearest button in that direction (held, they repeat); on a scrolling row
+// (ScrollRect) the row scrolls to bring the next button into view; Enter, Space or pad A
 // press the focused button (a click, as a tap would send); Escape or pad B go
 // back: they press the top-most candidate marked `cancel` (a close or back
 // button) or, without one, a backdrop that is itself a button (a tap beside

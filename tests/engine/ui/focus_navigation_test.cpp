@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/ui/button.h"
+#include "engine/ui/rect_mask.h"
+#include "engine/ui/scroll_rect.h"
 #include "tests/engine/ui/ui_test_world.h"
 
 namespace engine::uitest {
@@ -172,6 +175,53 @@ TEST(FocusNavigation, BackPressesTheCancelButtonOrElseAButtonBackdrop) {
     m.clicks.clear();
     m.Key(Key::Escape);
     EXPECT_EQ(m.clicks, std::vector<std::string>{"Backdrop"});
+}
+
+TEST(FocusNavigation, AScrollingRowScrollsToTheNextButton) {
+    UiWorld w;
+    // A 350-wide viewport over a row of six 100-wide buttons, 120 apart: three show.
+    GameObject* view = w.Element(w.root, "View", {.size = {350, 120}}, false);
+    view->AddComponent<RectMask2D>();
+    auto* scroll = view->AddComponent<ScrollRect>();
+    GameObject* content = w.Element(
+        view, "Content",
+        {.anchorMin = {0, 0.5f}, .anchorMax = {0, 0.5f}, .pivot = {0, 0.5f}, .size = {720, 100}},
+        false);
+    scroll->SetContent(RT(content));
+    scroll->SetViewport(RT(view));
+    std::vector<std::string> clicks;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "Item" + std::to_string(i);
+        GameObject* item = w.Element(content, name,
+                                     {.anchorMin = {0, 0.5f},
+                                      .anchorMax = {0, 0.5f},
+                                      .pivot = {0, 0.5f},
+                                      .position = {10.0f + 120 * i, 0},
+                                      .size = {100, 100}});
+        item->AddComponent<Button>()->onClick.AddListener([&, name] { clicks.push_back(name); });
+    }
+    w.Frame();
+    const auto press = [&](Key k) {
+        Input::NewFrame();
+        Input::SetKey(k, true);
+        w.rt.Step(0.02f);
+        Input::NewFrame();
+        Input::SetKey(k, false);
+        w.rt.Step(0.02f);
+    };
+    EXPECT_EQ(FocusNavigation::Candidates().size(), 3u) << "what the viewport shows";
+    press(Key::Left);  // shows the focus
+    const std::string first = FocusNavigation::focused()->gameObject()->name();
+    EXPECT_EQ(first, "Item0");
+    for (int i = 0; i < 5; ++i) press(Key::Right);
+    EXPECT_EQ(FocusNavigation::focused()->gameObject()->name(), "Item5");
+    press(Key::Enter);
+    EXPECT_EQ(clicks, std::vector<std::string>{"Item5"}) << "scrolled into view and pressed";
+    const auto last = FocusNavigation::Candidates();
+    EXPECT_NE(std::find(last.begin(), last.end(), FocusNavigation::focused()), last.end())
+        << "the focused button lies inside the viewport";
+    for (int i = 0; i < 5; ++i) press(Key::Left);
+    EXPECT_EQ(FocusNavigation::focused()->gameObject()->name(), "Item0");
 }
 
 }  // namespace
