@@ -43,7 +43,7 @@ void AudioSource::Play() {
                      gameObject() ? gameObject()->name() : std::string("?"), m->name(), group_);
     playing_ = clip_;
     playLoops_ = loop_;
-    startTime_ = Time::unscaledTime();
+    startTime_ = AudioSystem::Clock();
     channel_ = sys.AcquireChannel(*this);
     sys.Start(channel_, *playing_, playLoops_, effectiveVolume());
 }
@@ -61,12 +61,12 @@ bool AudioSource::isPlaying() const {
     if (!Runtime::HasCurrent()) return false;
     // The same 10 us tolerance as the engine's timed waits, so that a clip of
     // 0.1 s ends on the frame whose clock reads 0.1 s after fixed 0.02 s steps.
-    return Time::unscaledTime() - startTime_ < playing_->length() - 1e-5f;
+    return AudioSystem::Clock() - startTime_ < playing_->length() - 1e-5f;
 }
 
 float AudioSource::time() const {
     if (!isPlaying()) return 0;
-    const float t = Time::unscaledTime() - startTime_;
+    const float t = AudioSystem::Clock() - startTime_;
     const float len = playing_->length();
     return playLoops_ && len > 0 ? std::fmod(t, len) : t;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/serial/content.h"
 
 namespace engine {
@@ -377,6 +378,28 @@ void AudioSystem::Start(int channel, AudioClip& clip, bool loop, float gain) {
     Mix_Volume(channel, ToMixVolume(gain));
     if (Mix_PlayChannel(channel, clip.chunk_, loop ? -1 : 0) < 0)
         Log::Warning("Audio: clip '{}' did not start ({})", clip.name(), Mix_GetError());
+    else if (paused_)
+        Mix_Pause(channel);
+}
+
+void AudioSystem::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused)
+        pausedAt_ = Time::unscaledTime();
+    else
+        pausedTotal_ += Time::unscaledTime() - pausedAt_;
+    if (!open_) return;
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
+}
+
+float AudioSystem::Clock() {
+    const AudioSystem* sys = Find();
+    if (!sys) return Time::unscaledTime();
+    return (sys->paused_ ? sys->pausedAt_ : Time::unscaledTime()) - sys->pausedTotal_;
 }
 
 void AudioSystem::SetGain(int channel, float gain) {

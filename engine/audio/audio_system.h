@@ -75,6 +75,14 @@ class AudioSystem : public Runtime::Service {
     // [Units: bytes] converted samples kept now (those in use included).
     static size_t ConvertedCacheBytes();
 
+    // ---- pause ----
+    // Paused: every channel holds where it is (sounds started meanwhile wait
+    // too) and the sources' clock stands, so they end on time after the resume.
+    void SetPaused(bool paused);
+    bool paused() const { return paused_; }
+    // [Units: s] the sources' clock: real time less the time spent paused.
+    static float Clock();
+
     // ---- channels ----
     // Mixer channels in the pool (grown on demand, never shrunk) and in use now.
     int channelCount() const { return static_cast<int>(slots_.size()); }
@@ -99,6 +107,9 @@ class AudioSystem : public Runtime::Service {
     void Close();
 
     bool open_ = false;
+    bool paused_ = false;
+    float pausedAt_ = 0;     // [Units: s] unscaled time of the pause
+    float pausedTotal_ = 0;  // [Units: s] time spent paused before it
     bool ownsSdlAudio_ = false;
     int deviceFrequency_ = 0;  // the open device's format, for the converted-clip cache
     uint16_t deviceFormat_ = 0;

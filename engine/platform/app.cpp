@@ -213,6 +213,20 @@ bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
             if (!k) return fail("unknown key '" + name + "'");
             const bool d = state == "down";
             e.apply = [=, k = *k] { Input::SetKey(k, d); };
+        } else if (cmd == "pad") {
+            std::string name, state;
+            if (!(ss >> name >> state) || (state != "down" && state != "up"))
+                return fail("pad takes: BUTTON down|up");
+            const auto b = FromString<PadButton>(name);
+            if (!b) return fail("unknown gamepad button '" + name + "'");
+            const bool d = state == "down";
+            e.apply = [=, b = *b] { Input::SetPadButton(b, d); };
+        } else if (cmd == "focus") {
+            std::string state;
+            if (!(ss >> state) || (state != "lost" && state != "gained"))
+                return fail("focus takes: lost|gained");
+            const bool gained = state == "gained";
+            e.apply = [=] { Input::SetFocus(gained); };
         } else if (cmd == "stick") {
             float x, y;
             if (!(ss >> x >> y)) return fail("stick takes: x y (each -1..1)");

@@ -15,6 +15,9 @@ struct InputState : Runtime::Service {
     float scroll = 0;
     bool pad = false;
     Vec2 stick{0, 0};
+    std::array<bool, static_cast<size_t>(PadButton::Count)> padHeld{}, padDown{}, padUp{};
+    bool focus = true;
+    bool focusLost = false;
     Vec2 screen{1280, 720};
 };
 InputState& S() {
@@ -49,6 +52,21 @@ Vec2 Input::gamepadLeftStick() {
 bool Input::gamepadConnected() {
     return S().pad;
 }
+bool Input::GetPadButton(PadButton b) {
+    return S().padHeld[static_cast<size_t>(b)];
+}
+bool Input::GetPadButtonDown(PadButton b) {
+    return S().padDown[static_cast<size_t>(b)];
+}
+bool Input::GetPadButtonUp(PadButton b) {
+    return S().padUp[static_cast<size_t>(b)];
+}
+bool Input::hasFocus() {
+    return S().focus;
+}
+bool Input::focusLostThisFrame() {
+    return S().focusLost;
+}
 Vec2 Input::screenSize() {
     return S().screen;
 }
@@ -58,6 +76,9 @@ void Input::NewFrame() {
     s.events.clear();
     s.down.fill(false);
     s.up.fill(false);
+    s.padDown.fill(false);
+    s.padUp.fill(false);
+    s.focusLost = false;
     s.scroll = 0;
 }
 
@@ -88,6 +109,23 @@ void Input::SetGamepad(bool connected, const Vec2& stick) {
     auto& s = S();
     s.pad = connected;
     s.stick = connected ? stick : Vec2(0);
+    if (!connected)
+        for (size_t i = 0; i < s.padHeld.size(); ++i)
+            if (s.padHeld[i]) s.padHeld[i] = false, s.padUp[i] = true;
+}
+void Input::SetPadButton(PadButton b, bool isDown) {
+    auto& s = S();
+    const auto i = static_cast<size_t>(b);
+    if (i >= s.padHeld.size()) return;
+    if (isDown) s.pad = true;
+    if (s.padHeld[i] == isDown) return;
+    s.padHeld[i] = isDown;
+    (isDown ? s.padDown : s.padUp)[i] = true;
+}
+void Input::SetFocus(bool focused) {
+    auto& s = S();
+    if (s.focus && !focused) s.focusLost = true;
+    s.focus = focused;
 }
 void Input::SetScreenSize(const Vec2& size) {
     S().screen = size;

@@ -1,6 +1,7 @@
 #pragma once
 // Input devices as the game sees them: pointer events (mouse and touch alike),
-// keys, the mouse's wheel and a gamepad's left stick. Back ends (the SDL window,
+// keys, the mouse's wheel, a gamepad's left stick and buttons, and whether the
+// window has the input focus. Back ends (the SDL window,
 // scripted input files, tests) feed it before each frame; components read it
 // during the frame. Screen positions are pixels with the origin at the bottom
 // left, y up.
@@ -45,6 +46,7 @@ enum class Key {
     Q,
     E,
     R,
+    P,
     Num1,
     Num2,
     Num3,
@@ -64,11 +66,30 @@ constexpr auto EnumNamesOf(Key) {
         {{Left, "Left"},     {Right, "Right"}, {Up, "Up"},  {Down, "Down"},   {W, "W"},
          {A, "A"},           {S, "S"},         {D, "D"},    {Space, "Space"}, {Enter, "Enter"},
          {Escape, "Escape"}, {Tab, "Tab"},     {F1, "F1"},  {F2, "F2"},       {F3, "F3"},
-         {F11, "F11"},       {Q, "Q"},         {E, "E"},    {R, "R"},         {Num1, "1"},
-         {Num2, "2"},        {Num3, "3"},      {Num4, "4"}, {Num5, "5"},      {Num6, "6"},
-         {Num7, "7"},        {Num8, "8"},      {Num9, "9"}});
+         {F11, "F11"},       {Q, "Q"},         {E, "E"},    {R, "R"},         {P, "P"},
+         {Num1, "1"},        {Num2, "2"},      {Num3, "3"}, {Num4, "4"},      {Num5, "5"},
+         {Num6, "6"},        {Num7, "7"},      {Num8, "8"}, {Num9, "9"}});
 }
 static_assert(NamesOf<Key>().entries.size() == static_cast<size_t>(Key::Count));
+
+// A gamepad's buttons by position (SDL game controller layout: A is the lower
+// face button, B the right one).
+enum class PadButton { A, B, X, Y, Back, Start, DpadUp, DpadDown, DpadLeft, DpadRight, Count };
+// Names as scripted input writes them ("A", "Start", "Up").
+constexpr auto EnumNamesOf(PadButton) {
+    using enum PadButton;
+    return EnumNames<PadButton>("PadButton", {{A, "A"},
+                                              {B, "B"},
+                                              {X, "X"},
+                                              {Y, "Y"},
+                                              {Back, "Back"},
+                                              {Start, "Start"},
+                                              {DpadUp, "Up"},
+                                              {DpadDown, "Down"},
+                                              {DpadLeft, "Left"},
+                                              {DpadRight, "Right"}});
+}
+static_assert(NamesOf<PadButton>().entries.size() == static_cast<size_t>(PadButton::Count));
 
 class Input {
   public:
@@ -82,6 +103,13 @@ class Input {
     static float mouseScrollDelta();                          // wheel steps this frame, up positive
     static Vec2 gamepadLeftStick();                           // each axis -1..1, dead zone applied
     static bool gamepadConnected();
+    static bool GetPadButton(PadButton b);      // held
+    static bool GetPadButtonDown(PadButton b);  // went down this frame
+    static bool GetPadButtonUp(PadButton b);    // went up this frame
+    // The window has the input focus (always true headless unless a script says otherwise).
+    static bool hasFocus();
+    // The focus was lost this frame: what runs should pause rather than freeze.
+    static bool focusLostThisFrame();
     static Vec2 screenSize();  // [Units: px]
 
     // ---- feeding, before a frame ----
@@ -93,6 +121,9 @@ class Input {
     static void SetMousePosition(const Vec2& p);
     static void AddScroll(float steps);
     static void SetGamepad(bool connected, const Vec2& leftStick);
+    // A button press also marks the gamepad connected.
+    static void SetPadButton(PadButton b, bool down);
+    static void SetFocus(bool focused);
     static void SetScreenSize(const Vec2& size);
     // Forgets all state (tests).
     static void Reset();

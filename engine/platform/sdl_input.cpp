@@ -70,6 +70,9 @@ bool MapKey(SDL_Scancode sc, Key& out) {
         case SDL_SCANCODE_R:
             out = Key::R;
             return true;
+        case SDL_SCANCODE_P:
+            out = Key::P;
+            return true;
         default:
             break;
     }
@@ -82,6 +85,43 @@ bool MapKey(SDL_Scancode sc, Key& out) {
         return true;
     }
     return false;
+}
+
+bool MapPadButton(Uint8 b, PadButton& out) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A:
+            out = PadButton::A;
+            return true;
+        case SDL_CONTROLLER_BUTTON_B:
+            out = PadButton::B;
+            return true;
+        case SDL_CONTROLLER_BUTTON_X:
+            out = PadButton::X;
+            return true;
+        case SDL_CONTROLLER_BUTTON_Y:
+            out = PadButton::Y;
+            return true;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            out = PadButton::Back;
+            return true;
+        case SDL_CONTROLLER_BUTTON_START:
+            out = PadButton::Start;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            out = PadButton::DpadUp;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            out = PadButton::DpadDown;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            out = PadButton::DpadLeft;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            out = PadButton::DpadRight;
+            return true;
+        default:
+            return false;
+    }
 }
 
 int MouseButtonIndex(Uint8 b) {
@@ -230,6 +270,13 @@ bool SdlInput::Handle(const SDL_Event& e) {
         case SDL_CONTROLLERAXISMOTION:
             UpdateStick();
             return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            PadButton b;
+            if (MapPadButton(e.cbutton.button, b))
+                Input::SetPadButton(b, e.type == SDL_CONTROLLERBUTTONDOWN);
+            return true;
+        }
         default:
             return false;
     }
@@ -246,6 +293,9 @@ void SdlInput::ReleaseAll() {
     buttons_ = {};
     for (int k = 0; k < static_cast<int>(Key::Count); ++k)
         if (Input::GetKey(static_cast<Key>(k))) Input::SetKey(static_cast<Key>(k), false);
+    for (int b = 0; b < static_cast<int>(PadButton::Count); ++b)
+        if (Input::GetPadButton(static_cast<PadButton>(b)))
+            Input::SetPadButton(static_cast<PadButton>(b), false);
     if (!controllers_.empty()) Input::SetGamepad(true, {0, 0});
 }
 

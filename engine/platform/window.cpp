@@ -18,6 +18,7 @@ struct Window::Impl {
     bool closeRequested = false;
     bool minimised = false;
     bool focusLost = false;
+    int framesSinceFocusLost = 0;  // shown since the focus went, so the game can draw its pause
     bool vsync = false;
     bool fullscreen = false;
 
@@ -159,10 +160,13 @@ bool Window::PollEvents() {
                         break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         m.focusLost = true;
+                        m.framesSinceFocusLost = 0;
                         m.input.ReleaseAll();
+                        Input::SetFocus(false);
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                         m.focusLost = false;
+                        Input::SetFocus(true);
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:
@@ -195,11 +199,15 @@ void Window::WaitEvent(int timeoutMs) {
 }
 
 bool Window::paused() const {
-    return impl_->minimised || impl_->focusLost;
+    // A few frames still run after the focus goes, so that the game sees the loss
+    // (Input::focusLostThisFrame) and shows it, rather than freezing mid-move.
+    return impl_->minimised ||
+           (impl_->focusLost && impl_->framesSinceFocusLost >= kFocusLostFrames);
 }
 
 void Window::Present() {
     SDL_GL_SwapWindow(impl_->window);
+    if (impl_->focusLost) ++impl_->framesSinceFocusLost;
 }
 
 Vec2 Window::drawableSize() const {

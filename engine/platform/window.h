@@ -58,9 +58,11 @@ class Window {
     // Blocks up to `timeoutMs` for the next event (to idle while paused).
     void WaitEvent(int timeoutMs);
 
-    // True while the window is minimised or has lost the input focus: the app
-    // holds its frames (does not Step) until it clears.
+    // True while the window is minimised, or has lost the input focus and shown
+    // kFocusLostFrames frames since (the game's reaction to Input::focusLostThisFrame
+    // gets drawn): the app holds its frames (does not Step) until it clears.
     bool paused() const;
+    static constexpr int kFocusLostFrames = 3;
 
     // Shows the frame drawn into the back buffer.
     void Present();

@@ -111,6 +111,8 @@ void Button::OnDisable() {
 
 void Button::Reflect(Reflector& r) {
     r.Field("interactable", interactable_);
+    r.Field("navigable", navigable_);
+    r.Field("cancel", cancel_);
     r.Field("targetGraphic", targetGraphic_);
     r.Field("normalColor", colors_.normalColor);
     r.Field("pressedColor", colors_.pressedColor);

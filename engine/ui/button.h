@@ -6,6 +6,9 @@
 //
 // The look is a tint of the target graphic (by default the Graphic on the same
 // object): the colour a tween or the game sets stays untouched.
+//
+// Keyboard and gamepad menus (FocusNavigation) may focus a `navigable` button;
+// a `cancel` one (a close or back button) is what their back key presses.
 
 #include <functional>
 #include <vector>
@@ -62,6 +65,12 @@ class Button : public Component,
     void SetTargetGraphic(Graphic* g);
     const ColorBlock& colors() const { return colors_; }
     void SetColors(const ColorBlock& c);
+    // Keys and the pad may focus it (default true; false for, say, a backdrop).
+    bool navigable() const { return navigable_; }
+    void SetNavigable(bool on) { navigable_ = on; }
+    // The back key (Escape, pad B) presses it when its menu is on top.
+    bool cancel() const { return cancel_; }
+    void SetCancel(bool on) { cancel_ = on; }
     // Held down by a pointer right now.
     bool isPressed() const { return pressed_; }
 
@@ -78,6 +87,8 @@ class Button : public Component,
     void ApplyLook();
 
     bool interactable_ = true;
+    bool navigable_ = true;
+    bool cancel_ = false;
     Ref<Graphic> targetGraphic_;
     ColorBlock colors_;
     bool pressed_ = false;

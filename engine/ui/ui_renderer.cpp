@@ -1,11 +1,13 @@
 #include "engine/ui/ui_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/gpu/buffer.h"
 #include "engine/gpu/graphics.h"
 #include "engine/gpu/graphics_device.h"
@@ -19,6 +21,7 @@
 #include "engine/ui/internal/ui_gpu.h"
 #include "engine/ui/internal/ui_internal.h"
 #include "engine/ui/internal/ui_shader.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 
 namespace engine::ui {
@@ -148,6 +151,32 @@ void UiRenderer::SetEnabled(bool on) {
     UiState::Get().renderEnabled = on;
 }
 
+namespace {
+// The keyboard focus: a ring of bright colour around the button, drawn behind
+// it in its own shape, pulsing on real time (it pulses while the game is paused).
+void AddFocusOutline(const Graphic& graphic, float ppu, UiMesh& mesh) {
+    UiMesh own;
+    graphic.PopulateMesh(own, {ppu});
+    const RectTransform* rt = graphic.rectTransform();
+    if (!rt) return;
+    const Rect r = rt->rect();
+    // At least a few pixels wide on a small screen, whatever the canvas's scale.
+    const float margin = std::max(12.0f, 7.0f / std::max(ppu, 1e-3f));
+    UiQuad q;
+    q.rect = Rect::MinMax(r.min() - Vec2(margin), r.max() + Vec2(margin));
+    const UiShape shape = own.quads().empty() ? UiShape::Rect : own.quads().front().shape;
+    if (shape == UiShape::Circle) {
+        q.shape = UiShape::Circle;
+    } else {
+        q.shape = UiShape::RoundedRect;
+        q.param = (shape == UiShape::RoundedRect ? own.quads().front().param : 0) + margin;
+    }
+    const float pulse = 0.5f + 0.5f * std::sin(Time::unscaledTime() * 6.0f);
+    q.color = {1.0f, 0.85f, 0.25f, 0.75f + 0.25f * pulse};
+    mesh.Add(std::move(q));
+}
+}  // namespace
+
 void UiRenderer::Render() {
     auto& ui = UiState::Get();
     ui.stats = {};
@@ -168,10 +197,12 @@ void UiRenderer::Render() {
     std::vector<Batch> batches(1);
     UiMesh mesh;
     constexpr float kNoClip = 1e9f;
+    const Graphic* outlined = FocusOutlineGraphic();
     for (const UiDrawItem& item : items) {
         const Graphic* graphic = item.graphic;
         const Camera* cam = item.canvas->eventCamera();
         mesh.Clear();
+        if (graphic == outlined) AddFocusOutline(*graphic, item.canvas->scaleFactor(), mesh);
         graphic->PopulateMesh(mesh, {item.canvas->scaleFactor()});
         if (mesh.quads().empty()) continue;
         ++ui.stats.graphics;

@@ -4,6 +4,7 @@
 #include "engine/gpu/graphics.h"
 #include "engine/platform/input.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/focus_navigation.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/internal/ui_gpu.h"
 #include "engine/ui/internal/ui_internal.h"
@@ -122,6 +123,7 @@ void UiState::DispatchFrameInput() {
     for (const PointerEvent& e : events) EventSystem::ProcessPointer(e);
     if (const float steps = Input::mouseScrollDelta(); steps != 0)
         EventSystem::ProcessScroll(Input::mousePosition(), steps);
+    FocusNavigation::Process();
 }
 
 }  // namespace engine::ui

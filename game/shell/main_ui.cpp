@@ -3,6 +3,7 @@
 #include "engine/core/reflect.h"
 #include "game/shell/main_script.h"
 #include "game/ui/game_ui.h"
+#include "game/ui/pause_ui.h"
 #include "game/world/game_script.h"
 
 namespace game {
@@ -36,6 +37,8 @@ void OnLevelStep(LevelStep step, const LevelInfo& info) {
             if (HoldToMove* hint = ui->holdToMove.Get()) hint->EndTutor();
             return;
         case LevelStep::ScreenShown:
+            // A level left from the pause screen ends under the fade unseen.
+            if (PauseUI::Leaving()) return;
             if (info.win) {
                 if (WinUI* screen = Screen<WinUI>(ui->winUI)) screen->Show();
             } else if (LoseUI* screen = Screen<LoseUI>(ui->loseUI)) {
@@ -43,6 +46,7 @@ void OnLevelStep(LevelStep step, const LevelInfo& info) {
             }
             return;
         case LevelStep::StarsGiven:
+            if (PauseUI::Leaving()) return;
             if (WinUI* screen = Screen<WinUI>(ui->winUI)) screen->GiveStars(info.stars);
             return;
         default:

@@ -8,6 +8,7 @@
 #include "engine/platform/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/focus_navigation.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 #include "game/world/game_script.h"
@@ -215,9 +216,35 @@ Vec2 Joystick::DesktopDirection() {
     return len > 1 ? stick / len : stick;
 }
 
+bool Joystick::ReachableByPointer() const {
+    if (!baseRect) return false;
+    engine::Camera* view = nullptr;
+    if (canvas && canvas->renderMode() == engine::ui::RenderMode::ScreenSpaceCamera)
+        view = canvas->worldCamera();
+    Vec3 corners[4];
+    baseRect->GetWorldCorners(corners);
+    const Vec2 lo = engine::ui::RectTransformUtility::WorldToScreenPoint(view, corners[0]);
+    const Vec2 hi = engine::ui::RectTransformUtility::WorldToScreenPoint(view, corners[2]);
+    // A few points of the touch area: one label lying over its middle does not hide it all.
+    static constexpr Vec2 kSamples[] = {
+        {0.5f, 0.5f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
+    for (const Vec2& f : kSamples) {
+        engine::GameObject* top = engine::ui::EventSystem::RaycastTop(lo + (hi - lo) * f);
+        for (engine::GameObject* o = top; o; o = o->parent())
+            if (o == gameObject()) return true;
+    }
+    return false;
+}
+
 void Joystick::Update() {
     if (touches_ > 0) return;  // a finger or the mouse holds the joystick
-    const Vec2 dir = DesktopDirection();
+    Vec2 dir = DesktopDirection();
+    // Keys steer only where a finger could: a menu, a start or end screen or a
+    // pause panel over the joystick takes them (and a menu that used them this
+    // frame has them).
+    if (dir != Vec2(0, 0) &&
+        (engine::ui::FocusNavigation::tookInputThisFrame() || !ReachableByPointer()))
+        dir = {0, 0};
     if (dir != Vec2(0, 0)) {
         if (!desktopSteering_) {
             desktopSteering_ = true;

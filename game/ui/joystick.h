@@ -13,6 +13,9 @@
 // step a finger would, from a point that far from the base's centre (full
 // strength for keys, the stick's deflection for the pad). Starting and
 // stopping that steering raises OnUseStart and OnUseEnd as a touch does.
+// Keys and stick steer only where a finger could: while a pointer at the
+// joystick's touch area would reach it (ReachableByPointer), not through a
+// start screen, end screen, menu or pause panel lying over it.
 //
 // The joystick sits on an interface element inside a canvas (its own
 // rectangle is the touch area, which needs a Graphic to catch the pointer);
@@ -88,6 +91,10 @@ class Joystick : public engine::Component,
     void SetSnapX(bool value) { snapX = value; }
     bool SnapY() const { return snapY; }
     void SetSnapY(bool value) { snapY = value; }
+
+    // The interface's pointer hit test at the touch area finds the joystick
+    // (not an overlay drawn over it).
+    bool ReachableByPointer() const;
 
     // The raw input, length at most 1 once processed (never snapped).
     engine::Vec2 RawInput() const { return input; }

@@ -14,6 +14,7 @@
 #include "game/ui/market_ui.h"
 #include "game/ui/mini_map_ui.h"
 #include "game/ui/other_items_ui.h"
+#include "game/ui/pause_ui.h"
 #include "game/ui/scream_overlay.h"
 #include "game/ui/settings_button.h"
 #include "game/ui/settings_icon.h"
@@ -45,6 +46,7 @@ void RegisterUITypes() {
     TypeRegistry::Register<MiniMapUI>("MiniMapUI");
     TypeRegistry::Register<WinUI>("WinUI");
     TypeRegistry::Register<LoseUI>("LoseUI");
+    TypeRegistry::Register<PauseUI>("PauseUI");
     TypeRegistry::Register<StarsUI>("StarsUI");
     TypeRegistry::Register<CoinEffect>("CoinEffect");
     TypeRegistry::Register<WinReward>("WinReward");

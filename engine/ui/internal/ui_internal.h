@@ -13,9 +13,20 @@
 
 namespace engine::ui {
 
+class Button;
 class Canvas;
 class Graphic;
 struct UiGpu;
+
+// What the keyboard and gamepad menu navigation keeps between frames.
+struct FocusState {
+    Ref<Button> focused;
+    bool highlight = false;  // the outline is drawn
+    bool tookInput = false;  // this frame
+    bool enabled = true;
+    Vec2 heldDirection{0, 0};  // the direction held down, (0, 0) when none
+    float repeatAt = 0;        // [Units: s] unscaled time of the next repeat
+};
 
 // One element in draw order, with what the renderer and the hit tests need.
 struct UiDrawItem {
@@ -35,6 +46,7 @@ struct UiState : Runtime::Service {
     std::vector<Ref<Canvas>> canvases;
     std::unordered_map<int, PointerEventData> pointers;
     float dragThreshold = 10;
+    FocusState focus;
     bool renderEnabled = true;
     UiRenderStats stats;
     std::unique_ptr<UiGpu> gpu;
@@ -48,6 +60,9 @@ struct UiState : Runtime::Service {
     std::vector<UiDrawItem> CollectItems();
     void DispatchFrameInput();
 };
+
+// The focused button's graphic while its outline is drawn, else nullptr.
+Graphic* FocusOutlineGraphic();
 
 // Horizontal layout groups alive in the process: with none, the interface pass
 // need not look for them in every element.

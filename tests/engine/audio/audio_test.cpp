@@ -141,6 +141,30 @@ TEST(AudioSources, PlayingFollowsTheClipLengthOnTheRealClock) {
     EXPECT_FALSE(looped->isPlaying());
 }
 
+TEST(AudioSources, APauseHoldsEverySoundWhereItIs) {
+    Runtime rt;
+    Scene* scene = SceneManager::CreateScene("T");
+    AudioSource* before = NewSource(*scene, Clip("c", 0.1f));
+    AudioSource* during = NewSource(*scene, Clip("c", 0.1f));
+    before->Play();
+    rt.Run(2, 0.02f);
+    AudioSystem::Current().SetPaused(true);
+    during->Play();  // started while paused: it waits with the others
+    rt.Run(50, 0.02f);
+    EXPECT_TRUE(before->isPlaying());
+    EXPECT_NEAR(before->time(), 0.04f, 1e-4f);
+    EXPECT_TRUE(during->isPlaying());
+    EXPECT_NEAR(during->time(), 0, 1e-4f);
+    AudioSystem::Current().SetPaused(false);
+    rt.Run(2, 0.02f);
+    EXPECT_NEAR(before->time(), 0.08f, 1e-4f) << "it goes on from where it stood";
+    rt.Run(1, 0.02f);
+    EXPECT_FALSE(before->isPlaying());
+    EXPECT_TRUE(during->isPlaying());
+    rt.Run(2, 0.02f);
+    EXPECT_FALSE(during->isPlaying());
+}
+
 TEST(AudioSources, ReuseChannelsAndGrowThePoolOnlyWhenAllAreBusy) {
     Runtime rt;
     Scene* scene = SceneManager::CreateScene("T");

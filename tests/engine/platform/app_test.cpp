@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/platform/input.h"
 
 namespace {
 
@@ -146,3 +148,44 @@ TEST(AppRun, TheLogFileTakesTheAppsName) {
 }
 
 }  // namespace
+
+TEST(ScriptedInput, PadButtonsAndFocusLinesFeedInput) {
+    const auto path = std::filesystem::temp_directory_path() / "zr_scripted_pad.txt";
+    {
+        std::ofstream out(path);
+        out << "# menus by pad\n"
+               "3 pad A down\n"
+               "4 pad Start up   # never down: no edge\n"
+               "5 focus lost\n"
+               "6 focus gained\n"
+               "7 key P down\n";
+    }
+    std::vector<ScriptedInput> script;
+    std::string error;
+    ASSERT_TRUE(LoadScriptedInput(path.string(), script, error)) << error;
+    ASSERT_EQ(script.size(), 5u);
+    Runtime rt;
+    Input::NewFrame();
+    script[0].apply();
+    EXPECT_TRUE(Input::GetPadButtonDown(PadButton::A));
+    EXPECT_TRUE(Input::gamepadConnected()) << "a pressed button is a gamepad";
+    script[1].apply();
+    EXPECT_FALSE(Input::GetPadButtonUp(PadButton::Start));
+    script[2].apply();
+    EXPECT_FALSE(Input::hasFocus());
+    EXPECT_TRUE(Input::focusLostThisFrame());
+    Input::NewFrame();
+    EXPECT_FALSE(Input::focusLostThisFrame());
+    script[3].apply();
+    EXPECT_TRUE(Input::hasFocus());
+    script[4].apply();
+    EXPECT_TRUE(Input::GetKeyDown(Key::P));
+
+    for (const char* bad : {"3 pad Z down\n", "3 pad A sideways\n", "3 focus maybe\n"}) {
+        std::ofstream(path) << bad;
+        script.clear();
+        EXPECT_FALSE(LoadScriptedInput(path.string(), script, error)) << bad;
+        EXPECT_NE(error.find(":1:"), std::string::npos) << error;
+    }
+    std::filesystem::remove(path);
+}

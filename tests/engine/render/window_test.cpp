@@ -126,6 +126,46 @@ TEST(SdlInput, KeysMapByPositionAndRepeatsAreIgnored) {
     EXPECT_TRUE(Input::GetKeyUp(Key::W));
 }
 
+TEST(SdlInput, GameControllerButtonsMapByPosition) {
+    struct Case {
+        SDL_GameControllerButton sdl;
+        PadButton want;
+    };
+    const Case cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, PadButton::A},
+        {SDL_CONTROLLER_BUTTON_B, PadButton::B},
+        {SDL_CONTROLLER_BUTTON_START, PadButton::Start},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::DpadUp},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::DpadDown},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::DpadLeft},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::DpadRight},
+    };
+    Runtime rt;
+    SdlInput in;
+    for (const Case& c : cases) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERBUTTONDOWN;
+        e.cbutton.button = static_cast<Uint8>(c.sdl);
+        Input::NewFrame();
+        EXPECT_TRUE(in.Handle(e));
+        EXPECT_TRUE(Input::GetPadButtonDown(c.want)) << ToString(c.want);
+        EXPECT_TRUE(Input::GetPadButton(c.want)) << ToString(c.want);
+        Input::NewFrame();
+        EXPECT_FALSE(Input::GetPadButtonDown(c.want)) << "an edge lasts one frame";
+        e.type = SDL_CONTROLLERBUTTONUP;
+        in.Handle(e);
+        EXPECT_FALSE(Input::GetPadButton(c.want));
+        EXPECT_TRUE(Input::GetPadButtonUp(c.want));
+    }
+    // Losing the focus lets go of held buttons too.
+    SDL_Event down{};
+    down.type = SDL_CONTROLLERBUTTONDOWN;
+    down.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    in.Handle(down);
+    in.ReleaseAll();
+    EXPECT_FALSE(Input::GetPadButton(PadButton::A));
+}
+
 TEST(SdlInput, StickDeadZoneAndScaling) {
     struct Case {
         int x, y;
@@ -179,13 +219,24 @@ TEST(Window, EventsPauseAndCloseIt) {
     ASSERT_TRUE(win) << error;
     auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
 
+    // Losing the focus is told to the game, which gets a few frames to show it
+    // (a pause screen) before the frames are held.
     push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     EXPECT_TRUE(win->PollEvents());
+    EXPECT_TRUE(Input::focusLostThisFrame());
+    EXPECT_FALSE(Input::hasFocus());
+    for (int i = 0; i < Window::kFocusLostFrames; ++i) {
+        EXPECT_FALSE(win->paused()) << "frame " << i << " after the focus went";
+        win->Present();
+        EXPECT_TRUE(win->PollEvents());
+        EXPECT_FALSE(Input::focusLostThisFrame());
+    }
     EXPECT_TRUE(win->paused());
     push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
     push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
     EXPECT_TRUE(win->PollEvents());
     EXPECT_FALSE(win->paused());
+    EXPECT_TRUE(Input::hasFocus());
     EXPECT_TRUE(Input::GetKeyDown(Key::Space));
     push(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
     win->PollEvents();

@@ -9,6 +9,8 @@
 #include "engine/gpu/image.h"
 #include "engine/gpu/render_texture.h"
 #include "engine/render/camera.h"
+#include "engine/ui/button.h"
+#include "engine/ui/focus_navigation.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_renderer.h"
@@ -104,4 +106,43 @@ TEST(UiRender, RawImageShowsWhatItsSourceCameraSees) {
     ASSERT_FALSE(shot.empty());
     EXPECT_TRUE(Near(shot.GetPixel(40, 40), {1, 0.5f, 0, 1}));
     EXPECT_TRUE(Near(shot.GetPixel(100, 40), {0, 0, 0, 1}));
+}
+
+TEST(UiRender, TheKeyboardFocusIsOutlinedAroundItsButton) {
+    std::string error;
+    auto ctx = GpuContext::Create({.width = 320, .height = 240}, error);
+    if (!ctx) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
+
+    UiWorld w({320, 240});
+    const Color background{0.1f, 0.15f, 0.3f, 1};
+    GameObject* bg =
+        w.Element(w.root, "Background", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    bg->GetComponent<ui::Image>()->SetColor(background);
+    bg->GetComponent<ui::Image>()->SetRaycastTarget(false);
+    GameObject* go = w.Element(w.root, "Ok", {.size = {100, 60}});  // centred: x 110..210
+    go->GetComponent<ui::Image>()->SetColor({0, 0, 1, 1});
+    go->AddComponent<Button>();
+
+    const auto draw = [&] {
+        Graphics::SetRenderTarget(nullptr);
+        Graphics::Clear(true, true, {0, 0, 0, 1});
+        w.Frame();
+        return GraphicsDevice::ReadScreen();
+    };
+    engine::Image shot = draw();
+    EXPECT_TRUE(Near(shot.GetPixel(104, 120), background)) << "no outline before a key";
+
+    Input::NewFrame();
+    Input::SetKey(Key::Down, true);
+    w.rt.Step(0.02f);
+    Input::SetKey(Key::Down, false);
+    ASSERT_TRUE(FocusNavigation::highlightShown());
+    shot = draw();
+    const Color ring = shot.GetPixel(104, 120);  // 6 px left of the button
+    EXPECT_GT(ring.r, 0.6f);
+    EXPECT_GT(ring.g, 0.5f);
+    EXPECT_LT(ring.b, 0.5f) << "a warm yellow ring";
+    EXPECT_TRUE(Near(shot.GetPixel(160, 120), {0, 0, 1, 1}))
+        << "the button itself is drawn over it";
+    EXPECT_TRUE(Near(shot.GetPixel(80, 120), background)) << "the ring is narrow";
 }

@@ -25,12 +25,14 @@
 #include "engine/serial/scene_file.h"
 #include "engine/store/memory_preference_store.h"
 #include "engine/store/player_prefs.h"
+#include "engine/ui/button.h"
 #include "game/characters/monster.h"
 #include "game/characters/player.h"
 #include "game/characters/zorelle.h"
 #include "game/save/sdata.h"
 #include "game/shell/game_boot.h"
 #include "game/shell/scene_loader.h"
+#include "game/ui/game_ui.h"
 #include "game/world/block_item.h"
 #include "game/world/door.h"
 #include "game/world/door_collider.h"
@@ -66,6 +68,10 @@ class LevelScenario {
         Run(0.5f);
         ok_ =
             ok_ && game::GameScript::Instance.Get() && engine::SceneManager::GetSceneByName(level);
+        // The player taps PLAY: the stick steers only once the start screen is gone.
+        if (auto* ui = engine::FindObjectOfType<game::GameUI>(); ui && ui->play)
+            ui->play->onClick.Invoke();
+        Step();
     }
     ~LevelScenario() {
         engine::Input::SetGamepad(false, {0, 0});
