@@ -230,7 +230,7 @@ const std::vector<MenuCase>& Cases() {
              s.Frame();
              ASSERT_TRUE(hub->marketUI->Container->activeSelf());
          },
-         [](Shell& s) {
+         [](Shell&) {
              auto* hub = engine::FindObjectOfType<game::HubUI>();
              return hub && !hub->marketUI->Container->activeSelf() &&
                     engine::SceneManager::GetSceneByName("Hub");
@@ -335,7 +335,9 @@ TEST(MenuKeys, PauseFreezesGameTimeAndResumes) {
     EXPECT_EQ(engine::Time::time(), gameTime) << "the game clock stands";
     EXPECT_LT(glm::length(s.PlayerAt() - at), 1e-3f) << "the level gets no input";
     EXPECT_EQ(game::Joystick::Instance->Direction(), engine::Vec2(0, 0));
-    if (auto* audio = engine::AudioSystem::Find()) EXPECT_TRUE(audio->paused());
+    if (auto* audio = engine::AudioSystem::Find()) {
+        EXPECT_TRUE(audio->paused());
+    }
 
     s.Press(Key::Escape);
     EXPECT_FALSE(s.pause()->paused());
@@ -343,7 +345,9 @@ TEST(MenuKeys, PauseFreezesGameTimeAndResumes) {
     Input::SetKey(Key::Right, false);
     EXPECT_GT(engine::Time::time(), gameTime + 0.4f) << "time runs again";
     EXPECT_GT(glm::length(s.PlayerAt() - at), 0.2f) << "the held key steers again";
-    if (auto* audio = engine::AudioSystem::Find()) EXPECT_FALSE(audio->paused());
+    if (auto* audio = engine::AudioSystem::Find()) {
+        EXPECT_FALSE(audio->paused());
+    }
 }
 
 TEST(MenuKeys, LosingTheFocusPausesAPlayedLevelOnly) {
