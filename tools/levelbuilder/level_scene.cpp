@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -84,7 +85,7 @@ const char* kExitColor = "#2f9e55";
 const char* kBrickColor = "#8c5a48";
 const char* kGold = "#f5c518";
 const char* kCoinRim = "#c08a12";
-const char* kSteel = "#b9c6d6";
+const char* kSteel = "#c3d3e6";
 const char* kCrateColor = "#b07a3c";
 
 enum class SideId { Left, Right, Up, Down };
@@ -631,18 +632,18 @@ class SceneBuilder {
             const std::string n = fmt::format("Bow_{}", i);
             parts.push_back(Shape(
                 n, "Box", V(kBowRadius * std::sin(rad), kBowY + kBowRadius * std::cos(rad), 0),
-                V(0, 0, -a), V(0.19, 0.08, 0.09), kSteel));
+                V(0, 0, -a), V(0.19, 0.09, 0.15), kSteel));
             names.push_back(n);
         }
-        parts.push_back(Shape("Shaft", "Box", V(0, -0.15, 0), Json(), V(0.09, 0.7, 0.09), kSteel));
+        parts.push_back(Shape("Shaft", "Box", V(0, -0.15, 0), Json(), V(0.1, 0.7, 0.15), kSteel));
         parts.push_back(
-            Shape("Tooth_A", "Box", V(0.11, -0.44, 0), Json(), V(0.14, 0.09, 0.09), kSteel));
+            Shape("Tooth_A", "Box", V(0.11, -0.44, 0), Json(), V(0.14, 0.09, 0.15), kSteel));
         parts.push_back(
-            Shape("Tooth_B", "Box", V(0.09, -0.28, 0), Json(), V(0.1, 0.08, 0.09), kSteel));
+            Shape("Tooth_B", "Box", V(0.09, -0.28, 0), Json(), V(0.1, 0.08, 0.15), kSteel));
         names.insert(names.end(), {"Shaft", "Tooth_A", "Tooth_B"});
         Json glint = {
             {"name", "Glint"},
-            {"position", V(0.2, kBowY + 0.2, 0.08)},
+            {"position", V(0.2, kBowY + 0.2, 0.1)},
             {"components", Json::array({{{"type", "LegacyAnimation"}, {"clip", "KeyGlint"}}})},
             {"children",
              Json::array(
@@ -654,7 +655,9 @@ class SceneBuilder {
         }
         parts.push_back(glint);
         names.insert(names.end(), {"Glint/Ray_A", "Glint/Ray_B"});
+        // A third larger than the coins: the one thing of the level worth finding.
         return {{"name", "Model"},
+                {"scale", V(1.35, 1.35, 1.35)},
                 {"components", Json::array({{{"type", "LegacyAnimation"}, {"clip", "KeySpin"}},
                                             FogHide(path, names)})},
                 {"children", parts}};
@@ -744,8 +747,9 @@ class SceneBuilder {
                         const std::string& color) {
             parts.push_back(Shape(name, mesh, at, Json(), size, color));
         };
-        Json prop = {{"name", fmt::format("{}_{}", ToString(o.kind), n)},
-                     {"position", V(o.dx, 0, o.dz)}};
+        std::string kind(ToString(o.kind));
+        kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
+        Json prop = {{"name", fmt::format("{}_{}", kind, n)}, {"position", V(o.dx, 0, o.dz)}};
         if (o.rot != 0) prop["rotation"] = V(0, o.rot, 0);
         Json comps = Json::array();
         switch (o.kind) {
