@@ -13,6 +13,10 @@
 #include "engine/render/camera.h"
 #include "game/audio/sound_manager.h"
 #include "game/characters/player.h"
+#include "game/save/sdata.h"
+#include "game/shell/main_script.h"
+#include "game/shell/main_ui.h"
+#include "game/ui/game_panel_ui.h"
 #include "game/ui/hub_ui.h"
 #include "game/ui/shell_link.h"
 
@@ -53,6 +57,20 @@ void HubScript::Awake() {
 
 void HubScript::Start() {
     SoundManager::RaisePlayContinuous(SoundType::Hub_Melody, [] { return true; });
+    ShowLevelDue();
+}
+
+int HubScript::LevelDue() {
+    const int level = SLS::Data().Level.Value();
+    const MainScript* shell = MainScript::Instance.Get();
+    return shell && level > shell->LevelsCount ? 1 : level;
+}
+
+void HubScript::ShowLevelDue() {
+    MainScript* shell = MainScript::Instance.Get();
+    MainUI* ui = shell ? shell->UI.Get() : nullptr;
+    if (GamePanelUI* panel = ui ? ui->gamePanelUI.Get() : nullptr)
+        panel->SetSetLevelText(LevelDue());
 }
 
 void HubScript::LateUpdate() {

@@ -5,6 +5,10 @@
 // the screen, and plays the hub's idle on every skin the player puts on. When
 // it is created it subscribes to the shop's chosen skin (ShellLink::OnSkinChosen):
 // Instance's player puts it on.
+//
+// The shell's panel above the hub still names the level last played, and after a
+// win through the win screen's shop button that is one less than the level the
+// play button loads. On its first frame the hub names the level due instead.
 
 #include <string>
 
@@ -35,7 +39,8 @@ class HubScript : public engine::Component {
 
     void Reflect(engine::Reflector& r) override;
     void Awake() override;
-    // Requests the hub melody (Hub_Melody, always allowed to play).
+    // Requests the hub melody (Hub_Melody, always allowed to play) and shows the
+    // level due on the shell's panel (ShowLevelDue).
     void Start() override;
     // The turn toward the camera and the idle on a newly worn skin.
     void LateUpdate() override;
@@ -43,6 +48,13 @@ class HubScript : public engine::Component {
     // One step of the turn: the player's yaw moves toward the screen camera
     // (Camera::main) by at most `maxDegrees`. Nothing without a player or a camera.
     void FaceCamera(float maxDegrees);
+
+    // The level the play button loads: the saved level, brought back to 1 when
+    // the win screen's shop button counted it past the shell's loop, as
+    // MainScript::ExitHub does.
+    static int LevelDue();
+    // "Level <LevelDue>" on the shell's panel; nothing without a shell or panel.
+    static void ShowLevelDue();
 
   private:
     engine::Ref<engine::Animator> dressed_;  // the worn skin's controller last given the idle

@@ -14,6 +14,33 @@ bool IsPassable(EdgeKind kind) {
     return kind == EdgeKind::Open || kind == EdgeKind::Doorway || kind == EdgeKind::Door;
 }
 
+bool IsProp(ObjectKind kind) {
+    return kind == ObjectKind::Shelf || kind == ObjectKind::Table || kind == ObjectKind::Rug ||
+           kind == ObjectKind::Lamp;
+}
+
+std::array<float, 2> PropHalfExtents(const MapObject& prop) {
+    std::array<float, 2> h{0, 0};
+    switch (prop.kind) {
+        case ObjectKind::Shelf:
+            h = {0.9f, 0.3f};
+            break;
+        case ObjectKind::Table:  // with a stool at either end
+            h = {1.3f, 0.45f};
+            break;
+        case ObjectKind::Rug:
+            h = {1.5f, 1.0f};
+            break;
+        case ObjectKind::Lamp:
+            h = {0.25f, 0.25f};
+            break;
+        default:
+            break;
+    }
+    if (prop.rot == 90 || prop.rot == 270) std::swap(h[0], h[1]);
+    return h;
+}
+
 const MapObject* LevelMap::Find(ObjectKind kind) const {
     for (const MapObject& o : objects)
         if (o.kind == kind) return &o;
@@ -123,8 +150,8 @@ class Parser {
             if (auto hash = line.find('#'); hash != std::string_view::npos) {
                 // A colour value is the one place a '#' is not a comment.
                 const auto w = Words(line.substr(0, hash));
-                const bool colour =
-                    w.size() == 1 && (w[0] == "floor_color" || w[0] == "wall_color");
+                const bool colour = w.size() == 1 && (w[0] == "floor_color" ||
+                                                      w[0] == "wall_color" || w[0] == "trim_color");
                 if (!colour) line = line.substr(0, hash);
             }
             auto w = Words(line);
@@ -149,12 +176,13 @@ class Parser {
                 ReadNumber(w, n, 6, 30, map_.settings.roomSize);
             } else if (head == "wall_height") {
                 ReadNumber(w, n, 2.5f, 8, map_.settings.wallHeight);
-            } else if (head == "floor_color" || head == "wall_color") {
+            } else if (head == "floor_color" || head == "wall_color" || head == "trim_color") {
                 if (w.size() != 2 || !IsColor(w[1]))
                     Error(n, head + " takes a colour #rrggbb");
                 else
-                    (head == "floor_color" ? map_.settings.floorColor : map_.settings.wallColor) =
-                        w[1];
+                    (head == "floor_color"  ? map_.settings.floorColor
+                     : head == "wall_color" ? map_.settings.wallColor
+                                            : map_.settings.trimColor) = w[1];
             } else if (head == "ignore") {
                 int c = 0, r = 0;
                 if (w.size() != 3 || !ParseInt(w[1], c) || !ParseInt(w[2], r))
@@ -204,6 +232,31 @@ class Parser {
                 o.stop = true;
             } else if (kind == ObjectKind::Tutor && f == "finish") {
                 o.finish = true;
+            } else if (kind == ObjectKind::Tutor && f.rfind("toward=", 0) == 0) {
+                static const std::pair<const char*, std::array<float, 2>> ways[] = {
+                    {"N", {0, 1}},  {"NE", {0.7071f, 0.7071f}},
+                    {"E", {1, 0}},  {"SE", {0.7071f, -0.7071f}},
+                    {"S", {0, -1}}, {"SW", {-0.7071f, -0.7071f}},
+                    {"W", {-1, 0}}, {"NW", {-0.7071f, 0.7071f}}};
+                const std::string way = f.substr(7);
+                for (const auto& [name, v] : ways)
+                    if (way == name) o.toward = v;
+                if (!o.toward) Error(n, fmt::format("unknown way '{}' (N, NE, E ... NW)", way));
+            } else if (kind == ObjectKind::Tutor && f.rfind("area=", 0) == 0) {
+                std::array<float, 4> a{};
+                std::istringstream parts(f.substr(5));
+                std::string piece;
+                int k = 0;
+                bool ok = true;
+                while (ok && std::getline(parts, piece, ','))
+                    ok = k < 4 && ParseFloat(piece, a[k++]);
+                if (!ok || k != 4 || a[0] >= a[2] || a[1] >= a[3])
+                    Error(n, "area= takes X0,Z0,X1,Z1 with X0 < X1 and Z0 < Z1");
+                else
+                    o.area = a;
+            } else if (IsProp(kind) && f.rfind("rot=", 0) == 0) {
+                if (!ParseInt(f.substr(4), o.rot) || o.rot < 0 || o.rot >= 360 || o.rot % 90 != 0)
+                    Error(n, "rot= takes 0, 90, 180 or 270");
             } else if (kind == ObjectKind::Tutor && f.rfind("text=", 0) == 0) {
                 // The line's last flag: the words after it, joined by single spaces.
                 o.text = f.substr(5);
@@ -325,7 +378,9 @@ class Parser {
                                   o.column, o.row, map_.width, map_.height));
                 continue;
             }
-            if (std::abs(o.dx) > half || std::abs(o.dz) > half)
+            if (IsProp(o.kind)) {
+                CheckProp(o);
+            } else if (std::abs(o.dx) > half || std::abs(o.dz) > half)
                 Error(o.line, fmt::format("{} offset {} {} leaves the floor (at most {} m)",
                                           ToString(o.kind), o.dx, o.dz, half));
             if (o.kind == ObjectKind::Player && ++players == 2) Error(o.line, "a second player");
@@ -333,7 +388,7 @@ class Parser {
                 Error(o.line, "a second zorelle");
             if (o.kind == ObjectKind::Key && ++keys == 2)
                 Error(o.line, "a second key (a level has at most one)");
-            if (map_.settings.hub && o.kind != ObjectKind::Player)
+            if (map_.settings.hub && o.kind != ObjectKind::Player && !IsProp(o.kind))
                 Error(o.line,
                       fmt::format("a hub holds only the player, not a {}", ToString(o.kind)));
         }
@@ -343,6 +398,55 @@ class Parser {
                       fmt::format("ignored room {} {} is outside the map", cell.column, cell.row));
         if (players == 0) Error(0, "no player");
         if (companions == 0 && !map_.settings.hub) Error(0, "no zorelle");
+    }
+
+    // A prop stays on its floor, out of the lanes through its room's walls and
+    // clear of the other objects of its room.
+    void CheckProp(const MapObject& p) {
+        const auto h = PropHalfExtents(p);
+        const float inner = map_.settings.roomSize * 0.5f - 0.15f;  // the walls' inner faces
+        const std::string what = ToString(p.kind);
+        if (std::abs(p.dx) + h[0] > inner + 1e-3f || std::abs(p.dz) + h[1] > inner + 1e-3f) {
+            Error(p.line, fmt::format("{} at {} {} leaves the floor", what, p.dx, p.dz));
+            return;
+        }
+        if (p.kind == ObjectKind::Rug) return;  // walked over
+        const float x0 = p.dx - h[0], x1 = p.dx + h[0], z0 = p.dz - h[1], z1 = p.dz + h[1];
+        // The lane of a way through a wall: its gap with 0.6 m either side, 1.6 m deep.
+        constexpr float kLaneHalf = 1.2f + 0.6f, kLaneDepth = 1.6f;
+        struct Side {
+            const Edge& edge;
+            const char* name;
+            float lx0, lz0, lx1, lz1;
+        };
+        const int c = p.column, r = p.row;
+        const Side sides[] = {
+            {map_.North(c, r), "north", -kLaneHalf, inner - kLaneDepth, kLaneHalf, inner},
+            {map_.South(c, r), "south", -kLaneHalf, -inner, kLaneHalf, -inner + kLaneDepth},
+            {map_.West(c, r), "west", -inner, -kLaneHalf, -inner + kLaneDepth, kLaneHalf},
+            {map_.East(c, r), "east", inner - kLaneDepth, -kLaneHalf, inner, kLaneHalf}};
+        for (const Side& s : sides) {
+            if (!IsPassable(s.edge.kind) && s.edge.kind != EdgeKind::Exit) continue;
+            if (x0 < s.lx1 && x1 > s.lx0 && z0 < s.lz1 && z1 > s.lz0)
+                Error(p.line, fmt::format("{} blocks the way through the {} wall", what, s.name));
+        }
+        for (const MapObject& o : map_.objects) {
+            if (&o == &p || o.column != c || o.row != r || o.kind == ObjectKind::Rug) continue;
+            if (IsProp(o.kind)) {
+                const auto oh = PropHalfExtents(o);
+                if (&o < &p && x0 < o.dx + oh[0] && x1 > o.dx - oh[0] && z0 < o.dz + oh[1] &&
+                    z1 > o.dz - oh[1])
+                    Error(p.line, fmt::format("{} overlaps the {} of line {}", what,
+                                              ToString(o.kind), o.line));
+                continue;
+            }
+            const float clear = o.kind == ObjectKind::Crate ? 1.2f : 0.6f;
+            const float ex = std::max({x0 - o.dx, 0.0f, o.dx - x1});
+            const float ez = std::max({z0 - o.dz, 0.0f, o.dz - z1});
+            if (ex * ex + ez * ez < clear * clear)
+                Error(p.line, fmt::format("{} stands within {} m of the {} of line {}", what, clear,
+                                          ToString(o.kind), o.line));
+        }
     }
 
     // The rooms reached from room (c, r) through passable edges, by index r * width + c.

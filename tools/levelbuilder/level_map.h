@@ -7,8 +7,9 @@
 //   kind level               "level" (default) or "hub" (a one-room stage)
 //   room_size 10             edge of a square room [Units: m] [Range: 6..30], default 10
 //   wall_height 3            [Units: m] [Range: 2.5..8], default 3
-//   floor_color #9aa3ad      per-level colours, "#rrggbb"
-//   wall_color #d8d2c4
+//   floor_color #9aa3ad      per-level colours, "#rrggbb": the floor,
+//   wall_color #d8d2c4       the walls,
+//   trim_color #6b4a2f       the door frames and the furniture's wood
 //   ignore 2 0               the room at column 2, row 0 is left out of monster patrols
 //   map                      the room grid, seen from above, north (+Z) up, until "end"
 //   +---+---+---+
@@ -34,8 +35,20 @@
 //
 // Objects: player, zorelle (exactly one each), key (at most one), coin, crate
 // (a block item the player pushes), monster (flag kind=M_1..M_5, default M_1),
-// tutor (a tutorial trigger; flags stop and finish, and last on the line
-// text=WORDS..., the line its slow motion shows: "tutor 0 0 0 -3.5 stop text=Drag to run.").
+// tutor (a tutorial trigger; flags stop and finish; toward=N|NE|E|SE|S|SW|W|NW lays
+// its arrow flat on the floor pointing the way to go; area=X0,Z0,X1,Z1 makes its
+// volume that rectangle of the room (offsets from the room's centre) instead of
+// 3 m around the spot; and last on the line text=WORDS..., the line its slow
+// motion shows: "tutor 0 0 0 -3.5 stop toward=E text=Drag to run.").
+//
+// Furniture, from a small set of procedural props: shelf (a tall bookcase that
+// blocks sight and the fog), table (with two stools), rug (flat, walked over),
+// lamp (a floor lamp with its pool of light). Each takes rot=0|90|180|270, the
+// turn about up (0: the prop faces south, a shelf's back to the north wall).
+// Solid props stand where they are drawn: their colliders are in the navigation
+// mesh. A prop must stay on its floor, clear of every way through its room's
+// walls (a lane of 1.6 m into the room across each open edge, doorway, door and
+// exit, with 0.6 m to spare either side) and 0.6 m clear of every other object.
 //
 // Checks, each reported with the line it concerns: unknown settings and
 // objects, malformed grid lines and edges, objects outside the grid or off
@@ -49,6 +62,7 @@
 // Positions inside a room are not checked against furniture (the committed
 // levels are also checked on their navigation mesh, by the game's tests).
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,7 +91,19 @@ struct Edge {
     int line = 0;  // the map line it was read from
 };
 
-enum class ObjectKind { Player, Zorelle, Key, Coin, Crate, Monster, Tutor };
+enum class ObjectKind {
+    Player,
+    Zorelle,
+    Key,
+    Coin,
+    Crate,
+    Monster,
+    Tutor,
+    Shelf,
+    Table,
+    Rug,
+    Lamp
+};
 constexpr auto EnumNamesOf(ObjectKind) {
     using enum ObjectKind;
     return engine::EnumNames<ObjectKind>("ObjectKind", {{Player, "player"},
@@ -86,7 +112,11 @@ constexpr auto EnumNamesOf(ObjectKind) {
                                                         {Coin, "coin"},
                                                         {Crate, "crate"},
                                                         {Monster, "monster"},
-                                                        {Tutor, "tutor"}});
+                                                        {Tutor, "tutor"},
+                                                        {Shelf, "shelf"},
+                                                        {Table, "table"},
+                                                        {Rug, "rug"},
+                                                        {Lamp, "lamp"}});
 }
 
 struct MapObject {
@@ -99,6 +129,11 @@ struct MapObject {
     bool stop = false;                // tutorial triggers only: slow motion
     bool finish = false;              // tutorial triggers only: finishes the tutorial
     std::string text;  // tutorial triggers only: the line its slow motion shows; may be empty
+    // Tutorial triggers only: the arrow's way on the floor (unit x east, z north), or none.
+    std::optional<std::array<float, 2>> toward;
+    // Tutorial triggers only: the volume as a rectangle of the room (x0, z0, x1, z1), or none.
+    std::optional<std::array<float, 4>> area;
+    int rot = 0;  // props only: degrees about up, a multiple of 90
     int line = 0;
 };
 
@@ -109,6 +144,7 @@ struct LevelSettings {
     float wallHeight = 3;
     std::string floorColor = "#9aa3ad";
     std::string wallColor = "#d8d2c4";
+    std::string trimColor = "#6b4a2f";
     struct Cell {
         int column = 0;
         int row = 0;
@@ -135,6 +171,10 @@ struct LevelMap {
     const Edge& East(int c, int r) const { return vertical[r][c + 1]; }
     const MapObject* Find(ObjectKind kind) const;
 };
+
+bool IsProp(ObjectKind kind);
+// A prop's footprint on the floor, turned by its rot: half its extent east and north [Units: m].
+std::array<float, 2> PropHalfExtents(const MapObject& prop);
 
 struct MapError {
     int line = 0;  // 1-based; 0 when the problem is the file as a whole

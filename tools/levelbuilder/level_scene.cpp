@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -80,10 +81,11 @@ constexpr double kFogInterval = 0.1;
 // [m] A doorway's floor strip, across the wall (half of it on either side).
 constexpr double kThresholdDepth = 1.4;
 
-const char* kFrameColor = "#6b4a2f";
 const char* kExitColor = "#2f9e55";
 const char* kBrickColor = "#8c5a48";
 const char* kGold = "#f5c518";
+const char* kCoinRim = "#c08a12";
+const char* kSteel = "#c3d3e6";
 const char* kCrateColor = "#b07a3c";
 
 enum class SideId { Left, Right, Up, Down };
@@ -203,6 +205,7 @@ class SceneBuilder {
         objects.push_back({{"name", "Doors"}, {"children", doors_}});
         objects.push_back(exit_);
         objects.push_back(ItemsObject());
+        if (Json props = PropsObject(); !props["children"].empty()) objects.push_back(props);
         AddFog(objects);
 
         objects.push_back(Instance("Player", "Player", ObjectPos(*player, 0), 0));
@@ -221,6 +224,24 @@ class SceneBuilder {
                     {"type", "TutorTrigger"}, {"StopTime", o.stop}, {"FinishTutor", o.finish}};
                 if (!o.text.empty()) trigger["text"] = o.text;
                 t["components"] = Json::array({trigger});
+                if (o.area) {
+                    // The volume as authored, from the floor to the template's 3 m.
+                    const auto& a = *o.area;
+                    t["components"].push_back(
+                        {{"type", "BoxCollider"},
+                         {"center", V((a[0] + a[2]) / 2 - o.dx, 1.5, (a[1] + a[3]) / 2 - o.dz)},
+                         {"size", V(a[2] - a[0], 3, a[3] - a[1])}});
+                }
+                if (o.toward) {
+                    // Flat on the floor, its tip (the model's -Y) along the way to go;
+                    // its bob then runs along that way too. The arrow, 1.6 m from its
+                    // tail to its tip, is centred on the spot.
+                    const float yaw = glm::degrees(std::atan2((*o.toward)[0], (*o.toward)[1]));
+                    t["overrides"] = {
+                        {"Arrow",
+                         {{"position", V((*o.toward)[0] * 0.8, 0.1, (*o.toward)[1] * 0.8)},
+                          {"rotation", V(-90, yaw, 0)}}}};
+                }
                 objects.push_back(t);
             }
         objects.push_back(CameraObject(*player, Json::array({Ref("Player"), Ref("Zorelle")})));
@@ -355,7 +376,7 @@ class SceneBuilder {
     static std::string Shade(const std::string& hex, double f) {
         unsigned v = std::stoul(hex.substr(1), nullptr, 16);
         auto ch = [&](int shift) {
-            return static_cast<unsigned>(std::lround(((v >> shift) & 0xff) * f));
+            return static_cast<unsigned>(std::min(255L, std::lround(((v >> shift) & 0xff) * f)));
         };
         return fmt::format("#{:02x}{:02x}{:02x}", ch(16), ch(8), ch(0));
     }
@@ -424,7 +445,7 @@ class SceneBuilder {
                                                   V(side, H_, t), wc, "Block", true)));
                     children.push_back(Box("Lintel", V(0, (D::doorHeight + H_) / 2, 0),
                                            V(gap, H_ - D::doorHeight, t), wc, "Block", true));
-                    frame(edge.kind == EdgeKind::Exit ? kExitColor : kFrameColor);
+                    frame(edge.kind == EdgeKind::Exit ? kExitColor : m_.settings.trimColor.c_str());
                     // A darker strip on the floor across a way through: the gap
                     // reads from every side, even where a wall's top hides it.
                     if (edge.kind != EdgeKind::DeadEnd)
@@ -580,24 +601,73 @@ class SceneBuilder {
                  {"children", porch}};
     }
 
+    // A coin: an upright disc the clip turns about Y, thick enough to read as a
+    // coin edge-on, with a darker rim, a bright face and the stamped bar of the
+    // HUD's coin on both sides. The face is unlit, so it still shines in the
+    // half-light at the fog's edge.
+    static Json CoinModel(const std::string& path) {
+        const Json upright = V(90, 0, 0);
+        Json parts = Json::array(
+            {Shape("Rim", "Cylinder", V(0, 0, 0), upright, V(0.8, 0.075, 0.8), kCoinRim),
+             Shape("Face", "Cylinder", V(0, 0, 0), upright, V(0.62, 0.085, 0.62), kGold),
+             Shape("Bar", "Box", V(0, 0, 0), Json(), V(0.09, 0.34, 0.19), kCoinRim)});
+        parts[1]["components"][0]["shader"] = "Unlit";
+        return {{"name", "Model"},
+                {"components",
+                 Json::array({{{"type", "LegacyAnimation"}, {"clip", "CoinSpin"}, {"speed", 0.75}},
+                              FogHide(path, {"Rim", "Face", "Bar"})})},
+                {"children", parts}};
+    }
+
+    // The key: steel, not gold, so it never reads as a coin; a ring bow of eight
+    // bars, a long shaft with two teeth, and a glint flaring on the bow.
+    static Json KeyModel(const std::string& path) {
+        Json parts = Json::array();
+        std::vector<std::string> names;
+        constexpr int kBowBars = 8;
+        constexpr double kBowRadius = 0.22, kBowY = 0.42;
+        for (int i = 0; i < kBowBars; ++i) {
+            const double a = 360.0 * i / kBowBars;
+            const double rad = glm::radians(a);
+            const std::string n = fmt::format("Bow_{}", i);
+            parts.push_back(Shape(
+                n, "Box", V(kBowRadius * std::sin(rad), kBowY + kBowRadius * std::cos(rad), 0),
+                V(0, 0, -a), V(0.19, 0.09, 0.15), kSteel));
+            names.push_back(n);
+        }
+        parts.push_back(Shape("Shaft", "Box", V(0, -0.15, 0), Json(), V(0.1, 0.7, 0.15), kSteel));
+        parts.push_back(
+            Shape("Tooth_A", "Box", V(0.11, -0.44, 0), Json(), V(0.14, 0.09, 0.15), kSteel));
+        parts.push_back(
+            Shape("Tooth_B", "Box", V(0.09, -0.28, 0), Json(), V(0.1, 0.08, 0.15), kSteel));
+        names.insert(names.end(), {"Shaft", "Tooth_A", "Tooth_B"});
+        Json glint = {
+            {"name", "Glint"},
+            {"position", V(0.2, kBowY + 0.2, 0.1)},
+            {"components", Json::array({{{"type", "LegacyAnimation"}, {"clip", "KeyGlint"}}})},
+            {"children",
+             Json::array(
+                 {Shape("Ray_A", "Box", V(0, 0, 0), Json(), V(0.05, 0.42, 0.02), "#ffffff"),
+                  Shape("Ray_B", "Box", V(0, 0, 0), Json(), V(0.42, 0.05, 0.02), "#ffffff")})}};
+        for (Json& ray : glint["children"]) {
+            ray["components"][0]["shader"] = "Unlit";
+            ray["components"][0]["castShadows"] = false;
+        }
+        parts.push_back(glint);
+        names.insert(names.end(), {"Glint/Ray_A", "Glint/Ray_B"});
+        // A third larger than the coins: the one thing of the level worth finding.
+        return {{"name", "Model"},
+                {"scale", V(1.35, 1.35, 1.35)},
+                {"components", Json::array({{{"type", "LegacyAnimation"}, {"clip", "KeySpin"}},
+                                            FogHide(path, names)})},
+                {"children", parts}};
+    }
+
     Json ItemsObject() const {
         Json items = Json::array();
         int coins = 0, crates = 0;
         for (const MapObject& o : m_.objects) {
             if (o.kind == ObjectKind::Key) {
-                Json model = {
-                    {"name", "Model"},
-                    {"components", Json::array({{{"type", "LegacyAnimation"}, {"clip", "KeySpin"}},
-                                                FogHide("Items/Key/Model",
-                                                        {"Bow", "Shaft", "Tooth_A", "Tooth_B"})})},
-                    {"children", Json::array({Shape("Bow", "Cylinder", V(0, 0.3, 0), V(90, 0, 0),
-                                                    V(0.45, 0.05, 0.45), kGold),
-                                              Shape("Shaft", "Box", V(0, -0.1, 0), Json(),
-                                                    V(0.1, 0.65, 0.1), kGold),
-                                              Shape("Tooth_A", "Box", V(0.12, -0.38, 0), Json(),
-                                                    V(0.16, 0.08, 0.1), kGold),
-                                              Shape("Tooth_B", "Box", V(0.1, -0.22, 0), Json(),
-                                                    V(0.12, 0.07, 0.1), kGold)})}};
                 items.push_back({{"name", "Key"},
                                  {"layer", "Item"},
                                  {"position", V(ObjectPos(o, 1.1f))},
@@ -606,7 +676,7 @@ class SceneBuilder {
                                                              {{"type", "BoxCollider"},
                                                               {"isTrigger", true},
                                                               {"size", V(1.2, 2.2, 1.2)}}})},
-                                 {"children", Json::array({model})}});
+                                 {"children", Json::array({KeyModel("Items/Key/Model")})}});
             } else if (o.kind == ObjectKind::Coin) {
                 const std::string name = fmt::format("Coin_{}", ++coins);
                 items.push_back(
@@ -618,16 +688,7 @@ class SceneBuilder {
                                                  {{"type", "BoxCollider"},
                                                   {"isTrigger", true},
                                                   {"size", V(1.0, 2.0, 1.0)}}})},
-                     // The clip turns the model about Y; the disc stands up inside it.
-                     {"children",
-                      Json::array(
-                          {{{"name", "Model"},
-                            {"components",
-                             Json::array({{{"type", "LegacyAnimation"}, {"clip", "CoinSpin"}},
-                                          FogHide("Items/" + name + "/Model", {"Disc"})})},
-                            {"children",
-                             Json::array({Shape("Disc", "Cylinder", V(0, 0, 0), V(90, 0, 0),
-                                                V(0.7, 0.06, 0.7), kGold)})}}})}});
+                     {"children", Json::array({CoinModel("Items/" + name + "/Model")})}});
             } else if (o.kind == ObjectKind::Crate) {
                 // The box is drawn by a child, so a kicking monster's shake
                 // moves the model and not the body jamming the door.
@@ -645,6 +706,147 @@ class SceneBuilder {
             }
         }
         return {{"name", "Items"}, {"children", items}};
+    }
+
+    // ---- furniture ----
+    // Props stand in groups per room under one root, each group merged into a
+    // mesh or two. Solid ones carry static colliders (so the navigation mesh
+    // goes round them); a shelf is a sight blocker on "Block" as walls are, so
+    // monsters do not see through it, the fog stops at it and the camera fades
+    // it when it stands between the camera and the pair.
+    Json PropsObject() const {
+        Json groups = Json::array();
+        int n = 0;
+        for (int r = 0; r < m_.height; ++r)
+            for (int c = 0; c < m_.width; ++c) {
+                Json props = Json::array();
+                for (const MapObject& o : m_.objects)
+                    if (IsProp(o.kind) && o.column == c && o.row == r)
+                        props.push_back(Prop(o, ++n));
+                if (props.empty()) continue;
+                groups.push_back({{"name", RoomName(c, r)},
+                                  {"position", V(RoomCentre(c, r))},
+                                  {"components", Json::array({{{"type", "StaticGeometry"}}})},
+                                  {"children", props}});
+            }
+        return {{"name", "Props"}, {"children", groups}};
+    }
+
+    // Colours of the things on shelves and of rugs, picked by a prop's number.
+    static const char* Accent(int i) {
+        static const char* kAccents[] = {"#8e3b46", "#3d6b8c", "#c9a227", "#4f7f52",
+                                         "#7a4f8c", "#c06a3a", "#2f5d5a", "#a8a39a"};
+        return kAccents[static_cast<unsigned>(i) % std::size(kAccents)];
+    }
+
+    Json Prop(const MapObject& o, int n) const {
+        const std::string wood = m_.settings.trimColor;
+        const std::string light = Shade(wood, 1.45);
+        Json parts = Json::array();
+        auto part = [&](const std::string& name, const char* mesh, const Json& at, const Json& size,
+                        const std::string& color) {
+            parts.push_back(Shape(name, mesh, at, Json(), size, color));
+        };
+        std::string kind(ToString(o.kind));
+        kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
+        Json prop = {{"name", fmt::format("{}_{}", kind, n)}, {"position", V(o.dx, 0, o.dz)}};
+        if (o.rot != 0) prop["rotation"] = V(0, o.rot, 0);
+        Json comps = Json::array();
+        switch (o.kind) {
+            case ObjectKind::Shelf: {
+                constexpr double w = 1.8, d = 0.6, h = 2.1;
+                prop["layer"] = "Block";
+                comps.push_back(
+                    {{"type", "BoxCollider"}, {"center", V(0, h / 2, 0)}, {"size", V(w, h, d)}});
+                comps.push_back(VisionBlock(false));
+                part("Back", "Box", V(0, h / 2, d / 2 - 0.03), V(w, h, 0.06), wood);
+                for (int k : {-1, 1})
+                    part(k < 0 ? "Side_A" : "Side_B", "Box", V(k * (w / 2 - 0.03), h / 2, 0),
+                         V(0.06, h, d), wood);
+                part("Top", "Box", V(0, h - 0.03, 0), V(w, 0.06, d), wood);
+                part("Plinth", "Box", V(0, 0.05, 0), V(w, 0.1, d), wood);
+                const double boards[] = {0.1, 0.75, 1.4};
+                for (int b = 1; b < 3; ++b)
+                    part(fmt::format("Board_{}", b), "Box", V(0, boards[b], 0),
+                         V(w - 0.12, 0.05, d - 0.06), wood);
+                // A row of books on every board, of varied widths and heights.
+                unsigned seed = static_cast<unsigned>(n) * 2654435761u;
+                auto next = [&] {
+                    seed = seed * 1664525u + 1013904223u;
+                    return static_cast<double>((seed >> 8) & 0xffff) / 65535.0;
+                };
+                for (int b = 0; b < 3; ++b) {
+                    double x = -w / 2 + 0.1;
+                    for (int k = 0; x < w / 2 - 0.25; ++k) {
+                        const double bw = 0.07 + 0.07 * next(), bh = 0.32 + 0.18 * next();
+                        if (next() < 0.15) {  // a gap now and then
+                            x += 0.12;
+                            continue;
+                        }
+                        part(fmt::format("Book_{}_{}", b, k), "Box",
+                             V(x + bw / 2, boards[b] + 0.025 + bh / 2, -0.02), V(bw, bh, d - 0.2),
+                             Accent(static_cast<int>(next() * 8)));
+                        x += bw + 0.01;
+                    }
+                }
+                break;
+            }
+            case ObjectKind::Table: {
+                constexpr double w = 1.6, d = 0.9, h = 0.78;
+                comps.push_back(
+                    {{"type", "BoxCollider"}, {"center", V(0, h / 2, 0)}, {"size", V(w, h, d)}});
+                part("Top", "Box", V(0, h - 0.03, 0), V(w, 0.06, d), light);
+                for (int k = 0; k < 4; ++k)
+                    part(fmt::format("Leg_{}", k), "Box",
+                         V((k % 2 ? 1 : -1) * (w / 2 - 0.08), (h - 0.06) / 2,
+                           (k / 2 ? 1 : -1) * (d / 2 - 0.08)),
+                         V(0.08, h - 0.06, 0.08), wood);
+                part("Runner", "Box", V(0, h + 0.005, 0), V(w * 0.6, 0.01, 0.32), Accent(n));
+                part("Vase", "Cylinder", V(0.25, h + 0.12, 0.05), V(0.16, 0.12, 0.16),
+                     Accent(n + 3));
+                // A stool at either end, solid too.
+                for (int k : {-1, 1}) {
+                    Json stool = {
+                        {"name", k < 0 ? "Stool_A" : "Stool_B"},
+                        {"position", V(k * (w / 2 + 0.3), 0, 0)},
+                        {"components", Json::array({{{"type", "BoxCollider"},
+                                                     {"center", V(0, 0.24, 0)},
+                                                     {"size", V(0.42, 0.48, 0.42)}}})},
+                        {"children", Json::array({Shape("Seat", "Cylinder", V(0, 0.46, 0), Json(),
+                                                        V(0.42, 0.03, 0.42), light),
+                                                  Shape("Post", "Cylinder", V(0, 0.22, 0), Json(),
+                                                        V(0.09, 0.22, 0.09), wood)})}};
+                    parts.push_back(stool);
+                }
+                break;
+            }
+            case ObjectKind::Rug:
+                // Walked over: no collider, just above the floor.
+                part("Border", "Box", V(0, 0.01, 0), V(3.0, 0.02, 2.0), wood);
+                part("Field", "Box", V(0, 0.012, 0), V(2.7, 0.022, 1.7), Accent(n));
+                part("Stripe_A", "Box", V(0, 0.013, 0.5), V(2.3, 0.022, 0.12), Accent(n + 2));
+                part("Stripe_B", "Box", V(0, 0.013, -0.5), V(2.3, 0.022, 0.12), Accent(n + 2));
+                break;
+            case ObjectKind::Lamp: {
+                comps.push_back({{"type", "BoxCollider"},
+                                 {"center", V(0, 0.8, 0)},
+                                 {"size", V(0.45, 1.6, 0.45)}});
+                part("Base", "Cylinder", V(0, 0.03, 0), V(0.44, 0.03, 0.44), "#3a3530");
+                part("Pole", "Cylinder", V(0, 0.82, 0), V(0.06, 0.78, 0.06), "#3a3530");
+                part("Shade", "Cylinder", V(0, 1.66, 0), V(0.56, 0.17, 0.56), "#ffe4a0");
+                parts.back()["components"][0]["shader"] = "Unlit";
+                // Its pool of light on the floor: drawn, not lit.
+                part("Glow", "Cylinder", V(0, 0.035, 0), V(2.6, 0.005, 2.6), "#ffd27a38");
+                parts.back()["components"][0]["shader"] = "UnlitTransparent";
+                parts.back()["components"][0]["castShadows"] = false;
+                break;
+            }
+            default:
+                break;
+        }
+        if (!comps.empty()) prop["components"] = comps;
+        prop["children"] = parts;
+        return prop;
     }
 
     // ---- the hub ----

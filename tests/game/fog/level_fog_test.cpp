@@ -1,6 +1,6 @@
 // The committed levels carry the fog of war: the manager wakes with its plane
 // and programs, the player and Zorelle are its vision sources, the walls,
-// doors and crates its blockers, and a coin in a room the pair has not seen is
+// doors, crates and shelves its blockers, and a coin in a room the pair has not seen is
 // hidden until they see it.
 
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ TEST_P(LevelFog, TheManagerRunsWithThePairAsSourcesAndTheWallsAsBlockers) {
     const auto blockers = engine::FindObjectsOfType<game::VisionBlockComponent>();
     ASSERT_GT(blockers.size(), 20u);
     EXPECT_EQ(fog->m_VisionBlockers.size(), blockers.size());
-    // Every wall piece marks cells of the blocking map.
+    // Every wall piece and every shelf marks cells of the blocking map.
     for (game::VisionBlockComponent* b : blockers) {
         const auto entry =
             std::find_if(fog->m_VisionBlockers.begin(), fog->m_VisionBlockers.end(),
@@ -92,7 +92,7 @@ TEST_P(LevelFog, TheManagerRunsWithThePairAsSourcesAndTheWallsAsBlockers) {
                          });
         ASSERT_NE(entry, fog->m_VisionBlockers.end()) << b->gameObject()->name();
         const std::string& name = b->gameObject()->name();
-        if (name.rfind("Panel", 0) == 0 || name == "Bricks") {
+        if (name.rfind("Panel", 0) == 0 || name == "Bricks" || name.rfind("Shelf", 0) == 0) {
             EXPECT_FALSE(entry->cells.empty()) << name;
         }
     }

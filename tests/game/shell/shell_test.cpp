@@ -10,14 +10,17 @@
 #include "engine/store/memory_preference_store.h"
 #include "engine/store/player_prefs.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "game/analytics/analytics_helper.h"
 #include "game/audio/sound_manager.h"
 #include "game/save/sdata.h"
 #include "game/shell/game_boot.h"
+#include "game/shell/hub_script.h"
 #include "game/shell/load_screen.h"
 #include "game/shell/main_script.h"
 #include "game/shell/main_ui.h"
 #include "game/shell/scene_loader.h"
+#include "game/ui/game_panel_ui.h"
 #include "tests/harness/recording_analytics.h"
 
 using namespace game;
@@ -258,6 +261,37 @@ TEST_F(ShellTest, HubRoundTripSendsNoAnalyticsAndKeepsTheStoredLevel) {
     EXPECT_EQ(LoadedLevel(), "Level_1") << "a number past the loop comes back to 1";
     EXPECT_EQ(analytics.events.size(), events);
     EXPECT_EQ(SceneManager::sceneCount(), 2);
+}
+
+// The shell's panel shows above the hub; in the hub it names the level the play
+// button will load, not the one just won.
+TEST_F(ShellTest, TheHubNamesTheLevelItsPlayButtonLoads) {
+    Launch(60);
+    engine::GameObject* panelObject = MainScript::Instance->UI->gameObject()->CreateChild("Panel");
+    auto* panel = panelObject->AddComponent<GamePanelUI>();
+    panel->levelText = panelObject->CreateChild("Level")->AddComponent<engine::ui::Text>();
+    MainScript::Instance->UI->gamePanelUI = panel;
+    struct Case {
+        int saved;        // the level number the hub is entered with
+        int shown;        // the number on the panel
+        const char* due;  // the scene the play button loads
+    };
+    // 3: the win screen's shop button counted Level 2 up; 6: it counted the last
+    // level past the loop, and the play button brings it back to 1.
+    for (const Case c : {Case{3, 3, "Level_3"}, Case{6, 1, "Level_1"}}) {
+        SCOPED_TRACE(c.saved);
+        panel->SetSetLevelText(c.saved - 1);  // the level just won
+        SLS::Data().Level.SetValue(c.saved);
+        MainScript::Instance->OpenHub();
+        RunFade();
+        ASSERT_EQ(LoadedLevel(), "Hub");
+        SceneManager::GetSceneAt(1)->CreateObject("HubScript")->AddComponent<HubScript>();
+        Step(1);
+        EXPECT_EQ(panel->levelText->text(), "Level " + std::to_string(c.shown));
+        MainScript::Instance->ExitHub();
+        RunFade();
+        EXPECT_EQ(LoadedLevel(), c.due);
+    }
 }
 
 TEST_F(ShellTest, MissingSceneFallsBackToLevelOne) {

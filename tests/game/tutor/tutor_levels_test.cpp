@@ -1,6 +1,7 @@
-// The committed first levels carry their tutorial: Level_1 a slow-motion lesson at
-// the first room's way out and the end of the tutorial by the exit, Level_2 the
-// jamming lesson by the first crate.
+// The committed first levels carry their tutorial: Level_1 a slow-motion lesson
+// met by the first step into the start room, Level_2 the jamming lesson by the
+// first crate, which ends the tutorial; the arrows lie on the floor pointing the
+// way to go.
 
 #include <gtest/gtest.h>
 
@@ -67,30 +68,59 @@ struct TutorLevels : ::testing::Test {
     }
 };
 
-TEST_F(TutorLevels, LevelOneTeachesRunningAtTheFirstRoomsWayOutAndFinishesByTheExit) {
+TEST_F(TutorLevels, LevelOneTeachesRunningAtTheFirstStepAndLeavesTheTutorialToLevelTwo) {
     const auto triggers = Load("Level_1");
-    ASSERT_EQ(triggers.size(), 2u);
-    game::TutorTrigger* lesson = triggers[0]->StopTime ? triggers[0] : triggers[1];
-    game::TutorTrigger* finish = triggers[0]->StopTime ? triggers[1] : triggers[0];
-    ASSERT_TRUE(lesson->StopTime && !lesson->FinishTutor);
-    ASSERT_TRUE(finish->FinishTutor && !finish->StopTime);
-    EXPECT_TRUE(lesson->Arrow->activeSelf() && finish->Arrow->activeSelf());
-
-    Enter(*lesson);
+    game::TutorTrigger* lesson = nullptr;
+    for (game::TutorTrigger* t : triggers) {
+        EXPECT_FALSE(t->FinishTutor) << "the tutorial goes on into Level_2";
+        EXPECT_TRUE(t->Arrow->activeSelf());
+        if (t->StopTime) lesson = t;
+    }
+    ASSERT_NE(lesson, nullptr);
+    // A step of 1.5 m east from where the player stands is enough.
+    game::Player::Instance->transform().SetPosition(game::Player::Instance->transform().position() +
+                                                    engine::Vec3{1.5f, 0, 0});
+    rt->Run(12, 0.02f);
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.1f);
     EXPECT_TRUE(TutorText()->activeSelf());
     EXPECT_EQ(Shown(), "Drag to run. Bring Zorelle to the exit!");
-    Enter(*finish);
-    EXPECT_EQ(game::SLS::Data().TutorDone.Value(), 1);
+    for (game::TutorTrigger* t : triggers) Enter(*t);
+    EXPECT_NE(game::SLS::Data().TutorDone.Value(), 1);
 }
 
-TEST_F(TutorLevels, LevelTwoExplainsJammingByTheFirstCrate) {
+TEST_F(TutorLevels, LevelTwoExplainsJammingByTheFirstCrateAndFinishesTheTutorial) {
     const auto triggers = Load("Level_2");
     ASSERT_EQ(triggers.size(), 1u);
     EXPECT_TRUE(triggers[0]->StopTime);
+    EXPECT_TRUE(triggers[0]->Arrow->activeSelf());
     Enter(*triggers[0]);
     EXPECT_TRUE(TutorText()->activeSelf());
     EXPECT_EQ(Shown(), "Push the crate to a door to jam it!");
+    EXPECT_EQ(game::SLS::Data().TutorDone.Value(), 1);
+}
+
+// An arrow lies flat and points along the floor, not down-screen: its tip (the
+// model's -Y) is level and points the way the level goes on from its spot.
+TEST_F(TutorLevels, ArrowsLieOnTheFloorPointingTheWayOn) {
+    struct Way {
+        const char* level;
+        bool lesson;      // the slow-motion trigger, or the other one
+        engine::Vec3 to;  // the way on
+    };
+    for (const Way w : {Way{"Level_1", true, {1, 0, 0}}, Way{"Level_1", false, {0, 0, -1}},
+                        Way{"Level_2", true, {0.7071f, 0, -0.7071f}}}) {
+        SCOPED_TRACE(w.level);
+        game::TutorTrigger* trigger = nullptr;
+        for (game::TutorTrigger* t : Load(w.level))
+            if (t->StopTime == w.lesson) trigger = t;
+        ASSERT_NE(trigger, nullptr);
+        const engine::Vec3 tip = -trigger->Arrow->transform().up();
+        EXPECT_NEAR(tip.y, 0, 1e-3f);
+        EXPECT_GT(glm::dot(tip, w.to), 0.999f);
+        EXPECT_LT(trigger->Arrow->transform().position().y, 0.5f) << "on the floor";
+        engine::SceneManager::UnloadSceneAsync(engine::SceneManager::GetSceneByName(w.level));
+        rt->Run(2, 0.02f);
+    }
 }
 
 TEST_F(TutorLevels, AFinishedTutorialShowsNoArrowsInTheFirstLevels) {

@@ -95,6 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadMap{"bad setting value", With("scene Level_T", "scene Level_T\nroom_size 50"), 2,
                "room_size takes"},
         BadMap{"no end", With("end\n", ""), 2, "no 'end' line"},
+        BadMap{"prop in a doorway", With("coin 1 0", "coin 1 0\nshelf 0 0 3.5 0 rot=90"), 13,
+               "shelf blocks the way through the east wall"},
+        BadMap{"prop off the floor", With("coin 1 0", "coin 1 0\ntable 1 1 4 0"), 13,
+               "table at 4 0 leaves the floor"},
+        BadMap{"prop on an object", With("coin 1 0", "coin 1 0\nlamp 1 1 0.5 0"), 13,
+               "lamp stands within 0.6 m of the key of line 11"},
+        BadMap{"props overlap", With("coin 1 0", "coin 1 0\nshelf 0 1 0 4.3\nshelf 0 1 1 4.3"), 14,
+               "shelf overlaps the shelf of line 13"},
+        BadMap{"prop turned askew", With("coin 1 0", "coin 1 0\nrug 0 0 0 0 rot=45"), 13,
+               "rot= takes 0, 90, 180 or 270"},
+        BadMap{"arrow without a way", With("coin 1 0", "coin 1 0\ntutor 0 0 toward=UP"), 13,
+               "unknown way 'UP'"},
+        BadMap{"empty tutor area", With("coin 1 0", "coin 1 0\ntutor 0 0 area=1,1,0,0"), 13,
+               "area= takes X0,Z0,X1,Z1"},
         // Room 0 1 is walled in: a monster would be sent there and never arrive.
         BadMap{"patrol room unreachable", With("coin 1 0", "coin 1 0\nmonster 1 1"), 13,
                "monster in room 1 1 cannot reach its patrol rooms 0 1"},
@@ -161,6 +175,64 @@ TEST(LevelScene, SharedWallsPairAndAreBuiltOnce) {
     EXPECT_FALSE(west.contains("children"));
     EXPECT_EQ(west["components"][0]["Hide"], true);
     EXPECT_EQ(east["components"][0]["doorObjects"], west["components"][0]["doorObjects"]);
+}
+
+// Furniture comes out where the map puts it: solid props with static colliders
+// (in the nav mesh), a shelf on "Block" as a sight and fog blocker, a rug drawn
+// only; each room's props merged as one piece of static geometry.
+TEST(LevelScene, PropsStandWhereTheMapPutsThemAndOnlyShelvesBlockSight) {
+    auto r =
+        ParseLevelMap(With("coin 1 0",
+                           "coin 1 0\nshelf 0 0 -2 4.3\nrug 0 0 -1 -2\ntable 1 0 0 3.3\nlamp 1 0 "
+                           "-4.3 -4.3"));
+    ASSERT_TRUE(r.map) << r.errors[0].message;
+    const engine::Json scene = levelbuilder::BuildLevelScene(*r.map);
+    const engine::Json* props = nullptr;
+    for (const auto& o : scene["objects"])
+        if (o["name"] == "Props") props = &o;
+    ASSERT_TRUE(props);
+    ASSERT_EQ((*props)["children"].size(), 2u);  // the two rooms with furniture
+    auto has = [](const engine::Json& o, const char* type) {
+        if (!o.contains("components")) return false;
+        for (const auto& c : o["components"])
+            if (c["type"] == type) return true;
+        return false;
+    };
+    for (const auto& room : (*props)["children"]) EXPECT_TRUE(has(room, "StaticGeometry"));
+    const auto& shelf = (*props)["children"][0]["children"][0];
+    const auto& rug = (*props)["children"][0]["children"][1];
+    const auto& table = (*props)["children"][1]["children"][0];
+    const auto& lamp = (*props)["children"][1]["children"][1];
+    EXPECT_EQ(shelf["position"], engine::Json::array({-2.0, 0.0, 4.3}));
+    EXPECT_EQ(shelf["layer"], "Block");
+    EXPECT_TRUE(has(shelf, "BoxCollider") && has(shelf, "VisionBlockComponent"));
+    EXPECT_FALSE(has(rug, "BoxCollider"));
+    for (const auto* solid : {&table, &lamp}) {
+        EXPECT_TRUE(has(*solid, "BoxCollider"));
+        EXPECT_FALSE(solid->contains("layer")) << "low props do not block sight";
+        EXPECT_FALSE(has(*solid, "VisionBlockComponent"));
+    }
+}
+
+// A tutorial trigger's volume can be a rectangle of its room and its arrow a
+// way along the floor.
+TEST(LevelScene, TutorTriggersTakeTheirAreaAndTheirArrowsWay) {
+    auto r = ParseLevelMap(
+        With("coin 1 0", "coin 1 0\ntutor 0 0 1 0 stop toward=S area=-2,-4,4,2 text=Go on"));
+    ASSERT_TRUE(r.map) << r.errors[0].message;
+    const engine::Json scene = levelbuilder::BuildLevelScene(*r.map);
+    const engine::Json* tutor = nullptr;
+    for (const auto& o : scene["objects"])
+        if (o["name"] == "Tutor_1") tutor = &o;
+    ASSERT_TRUE(tutor);
+    const auto& box = (*tutor)["components"][1];
+    EXPECT_EQ(box["type"], "BoxCollider");
+    // Offsets from the trigger's spot, 1 m east of the room's centre.
+    EXPECT_EQ(box["center"], engine::Json::array({0.0, 1.5, -1.0}));
+    EXPECT_EQ(box["size"], engine::Json::array({6.0, 3.0, 6.0}));
+    const auto& arrow = (*tutor)["overrides"]["Arrow"];
+    EXPECT_EQ(arrow["rotation"], engine::Json::array({-90.0, 180.0, 0.0}));
+    EXPECT_EQ((*tutor)["components"][0]["text"], "Go on");
 }
 
 }  // namespace
