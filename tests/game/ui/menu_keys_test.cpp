@@ -325,6 +325,10 @@ TEST(MenuKeys, PauseFreezesGameTimeAndResumes) {
     s.TapPlay();
     Input::SetKey(Key::Right, true);
     s.Run(0.3f);
+    // The first steps may have entered the tutorial's slow motion: the pause
+    // gives back whatever scale it found.
+    const float scaleBefore = engine::Time::timeScale();
+    ASSERT_GT(scaleBefore, 0);
     s.Press(Key::Escape);  // Right stays held
     ASSERT_TRUE(s.pause()->paused());
     EXPECT_TRUE(s.pause()->root->activeSelf());
@@ -341,7 +345,8 @@ TEST(MenuKeys, PauseFreezesGameTimeAndResumes) {
 
     s.Press(Key::Escape);
     EXPECT_FALSE(s.pause()->paused());
-    s.Run(0.5f);
+    EXPECT_EQ(engine::Time::timeScale(), scaleBefore);
+    s.Run(0.5f / scaleBefore);
     Input::SetKey(Key::Right, false);
     EXPECT_GT(engine::Time::time(), gameTime + 0.4f) << "time runs again";
     EXPECT_GT(glm::length(s.PlayerAt() - at), 0.2f) << "the held key steers again";
