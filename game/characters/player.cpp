@@ -7,6 +7,7 @@
 #include "game/camera/mini_map.h"
 #include "game/characters/input_reader.h"
 #include "game/characters/skin_storage.h"
+#include "game/characters/wall_slide.h"
 #include "game/save/sdata.h"
 #include "game/world/room.h"
 #include "game/world/world_scene.h"
@@ -113,7 +114,8 @@ void Player::Idle() {
 }
 
 void Player::Run() {
-    const engine::Vec3 d = StickDirection3D();
+    // Along a wall rather than into it; the stick's own direction in the open.
+    const engine::Vec3 d = SlideAlongWalls(transform().position(), StickDirection3D());
     engine::Vec3 v(0, 0, 0);
     if (engine::RigidBody* rb = _rb.Get()) {
         rb->SetVelocity(d * speed);

@@ -45,6 +45,53 @@ INSTANTIATE_TEST_SUITE_P(FullAndHalf, PlayerRuns,
                          ::testing::Values(Deflection{{1, 0}, 8}, Deflection{{0, 0.5f}, 4},
                                            Deflection{{-0.6f, -0.8f}, 8}));
 
+// A stick pushed into a wall slides along it, and a push almost straight at a
+// wall beside a gap finds the gap; a wall without one still stops the player.
+struct WallPush {
+    const char* name;
+    Vec2 stick;
+    bool gap;           // a 1.4 m way through the wall, starting 0.3 m right of the player
+    bool through;       // the player ends beyond the wall
+    float minSideways;  // [Units: m] at least this far along the wall
+};
+
+class PlayerAtAWall : public CharacterWorld, public ::testing::WithParamInterface<WallPush> {
+  protected:
+    // A static wall across the way north at z = 2 (0.2 m thick, 2 m high).
+    void Wall(float fromX, float toX) {
+        GameObject* w = scene->CreateObject("Wall");
+        w->transform().SetPosition({(fromX + toX) / 2, 1, 2});
+        w->AddComponent<engine::BoxCollider>()->SetSize({toX - fromX, 2, 0.2f});
+    }
+};
+
+TEST_P(PlayerAtAWall, SlidesAlongItOrThroughTheNearGap) {
+    const WallPush c = GetParam();
+    if (c.gap) {
+        Wall(-25, 0.3f);
+        Wall(1.7f, 25);
+    } else {
+        Wall(-25, 25);
+    }
+    HeldStick* stick = MakeStick();
+    Player* p = MakePlayer({0, 0, 0});
+    Steps(5);
+    stick->Hold(c.stick);
+    Steps(90);  // 1.8 s: 14 m of running in the open
+    const Vec3 at = p->transform().position();
+    if (c.through)
+        EXPECT_GT(at.z, 2.5f) << c.name;
+    else
+        EXPECT_LT(at.z, 2.0f) << c.name;
+    EXPECT_GE(std::abs(at.x), c.minSideways) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walls, PlayerAtAWall,
+    ::testing::Values(WallPush{"slanted push slides along", {0.7f, 0.7f}, false, false, 12.0f},
+                      WallPush{"head-on push beside a gap", {0, 1}, true, true, 0.3f},
+                      WallPush{"head-on push at a whole wall", {0, 1}, false, false, 0.0f}));
+
 using PlayerTest = CharacterWorld;
 
 TEST_F(PlayerTest, ReleasingTheStickStopsThePlayerInTheSameFrame) {
