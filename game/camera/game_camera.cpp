@@ -41,6 +41,10 @@ constexpr float kWinTurns[] = {0, 35, -35, 70, -70, 110, -110, 150, -150, 180};
 // and merged rooms, which the wall ray and the occluder fade deal with. [Units: m]
 constexpr float kPropSize = 3.2f;
 constexpr float kPropMargin = 0.3f;
+// Where the pair's middle stands in the win view (0..1 across, from the bottom
+// left), beside the win screen's card.
+constexpr engine::Vec2 kWinSpotLandscape{0.27f, 0.5f};
+constexpr engine::Vec2 kWinSpotPortrait{0.5f, 0.75f};
 
 // Whether the segment a..b passes through the box.
 bool SegmentHitsBox(const Vec3& a, const Vec3& b, const engine::Bounds& box) {
@@ -203,9 +207,24 @@ GameCamera::WinView GameCamera::WinPose(const GameObject& companion) {
     }
     // The view keeps its heading until another is clearly better, so that it
     // does not swing to and fro while she dances.
-    if (winTurn_ >= 0 && keptScore < bestScore + 2.5f) return kept;
-    winTurn_ = bestTurn;
-    return best;
+    WinView chosen = best;
+    if (winTurn_ >= 0 && keptScore < bestScore + 2.5f)
+        chosen = kept;
+    else
+        winTurn_ = bestTurn;
+    // The win screen's card takes the screen's middle: the pair is shown
+    // beside it (left of it on a landscape screen, above it on a portrait one)
+    // by moving the camera across its own view.
+    if (const engine::Camera* c = realCamera.Get()) {
+        const float aspect = c->aspect();
+        const engine::Vec2 spot = aspect >= 1 ? kWinSpotLandscape : kWinSpotPortrait;
+        const float halfV = std::tan(glm::radians(kWinFieldOfView) * 0.5f);
+        const Vec3 right = chosen.rotation * Vec3{1, 0, 0};
+        const Vec3 up = chosen.rotation * Vec3{0, 1, 0};
+        chosen.position += right * ((0.5f - spot.x) * 2 * kWinDistance * halfV * aspect) +
+                           up * ((0.5f - spot.y) * 2 * kWinDistance * halfV);
+    }
+    return chosen;
 }
 
 Routine GameCamera::showOther(Vec3 otherTarget, float duration) {

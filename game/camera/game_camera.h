@@ -13,7 +13,9 @@
 //     the scene. The view looks down on the pair's middle from a heading
 //     chosen among turns of the follow view's, the one with no wall and no
 //     figure-sized prop (the player, an arrow, a crate) between the camera and
-//     her, so nothing stands in front of her face.
+//     her, so nothing stands in front of her face. The pair is shown beside the
+//     middle of the screen, where the win screen's card stands: left of it on
+//     a landscape screen, above it on a portrait one.
 //
 // A cut-away to a point (a monster's sighting or catch) keeps the followed
 // figure in view: the aim is drawn towards it, at most halfway, until it

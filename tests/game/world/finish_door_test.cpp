@@ -131,12 +131,15 @@ TEST_F(Exit, TheWinTakesTheLevelCameraToAViewOfTheCompanion) {
     EXPECT_TRUE(camera->showOtherTarget);
     EXPECT_FLOAT_EQ(view->fieldOfView(), 50);
     Step(60);
-    // She is in the middle of the picture, seen from above, a few metres off.
+    // She is well inside the picture (beside its middle, where the win card
+    // stands), seen from above, a few metres off.
     const Vec3 her = companion->transform().position();
     const Vec3 seen = view->WorldToViewportPoint(her + Vec3{0, 1.1f, 0});
     EXPECT_GT(seen.z, 0);
-    EXPECT_NEAR(seen.x, 0.5f, 0.15f);
-    EXPECT_NEAR(seen.y, 0.5f, 0.15f);
+    EXPECT_GT(seen.x, 0.15f);
+    EXPECT_LT(seen.x, 0.85f);
+    EXPECT_GT(seen.y, 0.15f);
+    EXPECT_LT(seen.y, 0.85f);
     EXPECT_GT(rig->transform().position().y, her.y + 3);
     EXPECT_GT(glm::distance(rig->transform().position(), her), 5.0f);
 }
