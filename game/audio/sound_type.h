@@ -22,6 +22,7 @@ enum class SoundType {
     Star = 13,
     Chase = 14,
     hit_Door = 15,
+    Refuse = 16,  // a request turned down (a skin too dear)
 };
 constexpr auto EnumNamesOf(SoundType) {
     using enum SoundType;
@@ -40,7 +41,8 @@ constexpr auto EnumNamesOf(SoundType) {
                                                       {Pick_Key, "Pick_Key"},
                                                       {Star, "Star"},
                                                       {Chase, "Chase"},
-                                                      {hit_Door, "hit_Door"}});
+                                                      {hit_Door, "hit_Door"},
+                                                      {Refuse, "Refuse"}});
 }
 using engine::ToString;
 

@@ -5,7 +5,10 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/renderer.h"
 #include "game/camera/smooth_damp.h"
+#include "game/camera/wall_ray.h"
 
 namespace game {
 
@@ -19,6 +22,55 @@ using engine::Vec3;
 namespace {
 // The win framing's field of view. [Units: degrees]
 constexpr float kWinFieldOfView = 50.0f;
+// A figure's chest, head and hips above its feet. [Units: m]
+constexpr float kChestHeight = 1.1f;
+constexpr float kHeadHeight = 1.7f;
+constexpr float kHipHeight = 0.6f;
+// A cut-away keeps the followed figure inside this share of the view's edges
+// on every side, pulling its aim at most this far towards the figure.
+constexpr float kCutAwayEdge = 0.1f;
+constexpr float kCutAwayMaxPull = 0.5f;
+// The win view: from this far above the pair's middle, looking down at one of
+// these pitches (the first preferred), the heading chosen among turns of the
+// follow view's own. [Units: m, degrees]
+constexpr float kWinDistance = 7.5f;
+constexpr float kWinPitches[] = {38, 24, 52, 14};
+constexpr float kWinTurns[] = {0, 35, -35, 70, -70, 110, -110, 150, -150, 180};
+// Props no larger than this across stand between the camera and a figure as a
+// blob (a figure, an arrow, a crate); larger renderers are the walls, floors
+// and merged rooms, which the wall ray and the occluder fade deal with. [Units: m]
+constexpr float kPropSize = 3.2f;
+constexpr float kPropMargin = 0.3f;
+// Where the pair's middle stands in the win view (0..1 across, from the bottom
+// left), beside the win screen's card.
+constexpr engine::Vec2 kWinSpotLandscape{0.27f, 0.5f};
+constexpr engine::Vec2 kWinSpotPortrait{0.5f, 0.75f};
+
+// Whether the segment a..b passes through the box.
+bool SegmentHitsBox(const Vec3& a, const Vec3& b, const engine::Bounds& box) {
+    float t0 = 0, t1 = 1;
+    const Vec3 d = b - a;
+    const Vec3 lo = box.min();
+    const Vec3 hi = box.max();
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-6f) {
+            if (a[i] < lo[i] || a[i] > hi[i]) return false;
+            continue;
+        }
+        float n = (lo[i] - a[i]) / d[i], f = (hi[i] - a[i]) / d[i];
+        if (n > f) std::swap(n, f);
+        t0 = std::max(t0, n);
+        t1 = std::min(t1, f);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+bool Under(const GameObject& o, const GameObject* root) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p == root) return true;
+    return false;
+}
 }  // namespace
 
 void GameCamera::Reflect(engine::Reflector& r) {
@@ -70,12 +122,117 @@ void GameCamera::ShowZorelle(GameObject* framingPoint) {
     StartRoutine(showZorelle(framingPoint));
 }
 
+Vec3 GameCamera::CutAwayAim(const Vec3& point) const {
+    GameObject* t = target.Get();
+    engine::Camera* cam = realCamera.Get();
+    if (!t || !cam) return point;
+    const Vec3 figure = t->transform().position();
+    // Only the rig moves during a cut-away, so the view from another aim is
+    // the current view of the world shifted the other way.
+    const Vec3 here = transform().position();
+    auto seen = [&](const Vec3& aim) {
+        const Vec3 shift = aim + _offset - here;
+        for (const float h : {0.0f, kHeadHeight}) {
+            const Vec3 v = cam->WorldToViewportPoint(figure + Vec3{0, h, 0} - shift);
+            if (v.z <= 0 || v.x < kCutAwayEdge || v.x > 1 - kCutAwayEdge || v.y < kCutAwayEdge ||
+                v.y > 1 - kCutAwayEdge)
+                return false;
+        }
+        return true;
+    };
+    if (seen(point)) return point;
+    const Vec3 toFigure = figure - point;
+    if (!seen(point + toFigure * kCutAwayMaxPull)) return point + toFigure * kCutAwayMaxPull;
+    float lo = 0, hi = kCutAwayMaxPull;
+    for (int i = 0; i < 12; ++i) {
+        const float mid = (lo + hi) * 0.5f;
+        (seen(point + toFigure * mid) ? hi : lo) = mid;
+    }
+    return point + toFigure * hi;
+}
+
+GameCamera::WinView GameCamera::WinPose(const GameObject& companion) {
+    const Vec3 her = companion.transform().position();
+    const GameObject* player = target.Get();
+    Vec3 middle = her + Vec3{0, kChestHeight, 0};
+    if (player) {
+        const Vec3 him = player->transform().position();
+        if (glm::distance(him, her) < kWinDistance)
+            middle = (her + him) * 0.5f + Vec3{0, kChestHeight, 0};
+    }
+    // The follow view's heading is where the level is looked at from.
+    Vec3 ahead = transform().rotation() * Vec3{0, 0, 1};
+    ahead.y = 0;
+    const float baseYaw =
+        glm::dot(ahead, ahead) > 1e-6f ? glm::degrees(std::atan2(ahead.x, ahead.z)) : 0.0f;
+    std::vector<std::pair<const GameObject*, Vec3>> sights = {
+        {&companion, her + Vec3{0, kHeadHeight, 0}},
+        {&companion, her + Vec3{0, kChestHeight, 0}},
+        {&companion, her + Vec3{0, kHipHeight, 0}}};
+    if (player)
+        sights.push_back({player, player->transform().position() + Vec3{0, kHeadHeight, 0}});
+
+    WinView best{transform().position(), transform().rotation()};
+    float bestScore = 1e9f, keptScore = 1e9f;
+    WinView kept = best;
+    int bestTurn = 0;
+    const int views = static_cast<int>(std::size(kWinTurns) * std::size(kWinPitches));
+    for (int i = 0; i < views; ++i) {
+        const float turn = kWinTurns[i / std::size(kWinPitches)];
+        const float pitch = kWinPitches[i % std::size(kWinPitches)];
+        const engine::Quat look = engine::math::Euler({pitch, baseYaw + turn, 0});
+        const Vec3 forward = look * Vec3{0, 0, 1};
+        const Vec3 at = middle - forward * kWinDistance;
+        float score = std::abs(turn) / 180.0f + std::abs(pitch - kWinPitches[0]) / 60.0f;
+        // A wall between the pair and the camera would be all the view shows.
+        if (WallBetween(middle, at)) score += 20;
+        for (const engine::MeshRenderer* r : engine::RenderService::Get().renderers()) {
+            if (!r->isActiveAndEnabled() || r->isPartOfStaticBatch()) continue;
+            engine::Bounds b = r->worldBounds();
+            if (std::max({b.size().x, b.size().y, b.size().z}) > kPropSize) continue;
+            // A sight line that grazes a prop still shows it cut into her.
+            b.extents += Vec3(kPropMargin);
+            for (const auto& [figure, point] : sights)
+                if (!Under(*r->gameObject(), figure) && SegmentHitsBox(at, point, b)) score += 3;
+        }
+        if (i == winTurn_) {
+            keptScore = score;
+            kept = {at, look};
+        }
+        if (score < bestScore) {
+            bestScore = score;
+            best = {at, look};
+            bestTurn = i;
+        }
+    }
+    // The view keeps its heading until another is clearly better, so that it
+    // does not swing to and fro while she dances.
+    WinView chosen = best;
+    if (winTurn_ >= 0 && keptScore < bestScore + 2.5f)
+        chosen = kept;
+    else
+        winTurn_ = bestTurn;
+    // The win screen's card takes the screen's middle: the pair is shown
+    // beside it (left of it on a landscape screen, above it on a portrait one)
+    // by moving the camera across its own view.
+    if (const engine::Camera* c = realCamera.Get()) {
+        const float aspect = c->aspect();
+        const engine::Vec2 spot = aspect >= 1 ? kWinSpotLandscape : kWinSpotPortrait;
+        const float halfV = std::tan(glm::radians(kWinFieldOfView) * 0.5f);
+        const Vec3 right = chosen.rotation * Vec3{1, 0, 0};
+        const Vec3 up = chosen.rotation * Vec3{0, 1, 0};
+        chosen.position += right * ((0.5f - spot.x) * 2 * kWinDistance * halfV * aspect) +
+                           up * ((0.5f - spot.y) * 2 * kWinDistance * halfV);
+    }
+    return chosen;
+}
+
 Routine GameCamera::showOther(Vec3 otherTarget, float duration) {
     float t = 0;
     while (t < duration) {
         const float dt = Time::deltaTime();
         t += dt;
-        StepTowards(otherTarget + _offset, dt);
+        StepTowards(CutAwayAim(otherTarget) + _offset, dt);
         co_await NextFrame{};
     }
     showOtherTarget = false;
@@ -104,19 +261,28 @@ Routine GameCamera::showZorelle(Ref<GameObject> framing) {
                            name());
         co_return;
     }
+    winTurn_ = -1;
+    // The companion carries the framing point; she is its parent.
+    const Ref<GameObject> companion(framing->parent() ? framing->parent() : framing.Get());
     float t = 0;
-    // The framing point travels with the dancing companion; the camera stays on it.
-    while (framing) {
+    while (framing && companion) {
         t += Time::deltaTime();
         const float k = std::clamp(t, 0.0f, 1.0f);
-        const engine::Transform& goal = framing->transform();
+        // Chosen again every frame: she dances into the exit and the player
+        // walks up, and the view keeps clear of them both.
+        const WinView goal = WinPose(*companion);
         if (k >= 1.0f) {
-            transform().SetPositionAndRotation(goal.position(), goal.rotation());
+            const Vec3 current = transform().position();
+            transform().SetPositionAndRotation(
+                SmoothDamp(current, goal.position, _velocity, smoothTime, maxSpeed,
+                           Time::deltaTime()),
+                engine::math::Slerp(transform().rotation(), goal.rotation,
+                                    std::clamp(Time::deltaTime() / smoothTime, 0.0f, 1.0f)));
         } else {
             const Vec3 current = transform().position();
             transform().SetPositionAndRotation(
-                current + (goal.position() - current) * k,
-                engine::math::Slerp(transform().rotation(), goal.rotation(), k));
+                current + (goal.position - current) * k,
+                engine::math::Slerp(transform().rotation(), goal.rotation, k));
         }
         co_await NextFrame{};
     }

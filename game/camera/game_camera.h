@@ -8,8 +8,18 @@
 //   - ShowMonsterInRoom(head, s): the showcase stage's close-up; the camera
 //     closes in on head + Roomoffset_ and sits there exactly from 1 s on;
 //   - ShowZorelle(point): the win; the field of view becomes 50 at once and
-//     the camera glides in 1 s to the framing point it is handed (the one the
-//     companion carries) and stays with it for the rest of the scene.
+//     the camera glides in 1 s to a view of the companion (the framing point's
+//     parent) and the player beside her, and stays with them for the rest of
+//     the scene. The view looks down on the pair's middle from a heading
+//     chosen among turns of the follow view's, the one with no wall and no
+//     figure-sized prop (the player, an arrow, a crate) between the camera and
+//     her, so nothing stands in front of her face. The pair is shown beside the
+//     middle of the screen, where the win screen's card stands: left of it on
+//     a landscape screen, above it on a portrait one.
+//
+// A cut-away to a point (a monster's sighting or catch) keeps the followed
+// figure in view: the aim is drawn towards it, at most halfway, until it
+// stands inside the view with a margin.
 //
 // Only one of the first two runs at a time (a call during a running cut-away is
 // ignored); ShowZorelle starts even on top of one. Nothing is restored after a
@@ -70,8 +80,20 @@ class GameCamera : public engine::Component {
     void LateUpdate() override;  // the follow
 
   private:
+    struct WinView {
+        engine::Vec3 position{0, 0, 0};
+        engine::Quat rotation{1, 0, 0, 0};
+    };
+
     // One smoothing step of the rig towards `goal` with the shared velocity.
     void StepTowards(const engine::Vec3& goal, float dt);
+    // The point a cut-away to `point` aims at so that the followed figure
+    // stays in view.
+    engine::Vec3 CutAwayAim(const engine::Vec3& point) const;
+    // The win view of `companion` and the player (see above).
+    WinView WinPose(const engine::GameObject& companion);
+
+    int winTurn_ = -1;  // the win view's heading, an index of its turns; -1 before the first
 };
 
 }  // namespace game

@@ -133,6 +133,8 @@ Routine CoinEffect::doShow(int rewardCoins) {
     }
     co_await WaitForSeconds{kStagePause};
 
+    // The counter keeps showing what was earned while the coins go on to the
+    // wallet: counted down to 0 it read as a reward taken away again.
     for (int j = 0; j < rewardCoins; ++j) {
         GamePanelUI* panel = ShellPanel();
         const engine::Vec2 icon = panel ? panel->GetCoinPos() : engine::Vec2(0, 0);
@@ -149,8 +151,6 @@ Routine CoinEffect::doShow(int rewardCoins) {
                         coins.SetValue(coins.Value() + 1);
                     }
                     --self->unpaid_;
-                    --self->counter_;
-                    self->ShowCounter();
                     self->Land(ref);
                 });
         } else {
@@ -162,8 +162,6 @@ Routine CoinEffect::doShow(int rewardCoins) {
                 coins.SetValue(coins.Value() + 1);
             }
             --unpaid_;
-            --counter_;
-            ShowCounter();
         }
         co_await WaitForSeconds{kCoinInterval};
     }

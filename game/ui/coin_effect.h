@@ -6,7 +6,7 @@
 //     to its slot (starPos[k]) and fills it;
 //   - 0.3 s after the last star left, the coins fly one every 0.1 s from endFly
 //     to the shell panel's coin icon, each adding one coin to the saved total
-//     and taking one off the counter as it arrives.
+//     as it arrives; the counter stays at c, the coins earned.
 // Flying coins and stars are copies of the templates, children of this object,
 // destroyed when they land. No coin won is lost: when the reward is cut short
 // (the screen left or switched off before the last coin has landed), the

@@ -1,9 +1,120 @@
 #include "game/ui/scream_overlay.h"
 
+#include <algorithm>
+#include <array>
+
+#include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/platform/input.h"
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "game/camera/game_camera.h"
 #include "game/characters/monster_room.h"
+#include "game/characters/player.h"
+#include "game/characters/zorelle.h"
+#include "game/world/game_script.h"
 
 namespace game {
+
+namespace {
+
+using engine::Vec2;
+using engine::Vec3;
+using engine::ui::Rect;
+
+// A figure seen from the level camera: feet to head, shoulders wide. [Units: m]
+constexpr float kFigureHeight = 2.0f;
+constexpr float kFigureHalfWidth = 0.5f;
+
+float Overlap(const Rect& a, const Rect& b) {
+    const Rect i = a.Intersect(b);
+    return std::abs(i.width * i.height);
+}
+
+engine::Camera* LevelCamera() {
+    GameScript* level = GameScript::Instance.Get();
+    GameCamera* rig = level ? level->gameCamera.Get() : nullptr;
+    return rig ? rig->Camera() : nullptr;
+}
+
+}  // namespace
+
+bool ScreamUI::PairScreenRect(Rect& out) {
+    engine::Camera* cam = LevelCamera();
+    if (!cam) return false;
+    const engine::Component* figures[2] = {Player::Instance.Get(), Zorelle::OfLevel()};
+    Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+    bool any = false;
+    for (const engine::Component* f : figures) {
+        if (!f) continue;
+        const Vec3 feet = f->transform().position();
+        for (const Vec3& corner :
+             {Vec3{-kFigureHalfWidth, 0, 0}, Vec3{kFigureHalfWidth, 0, 0},
+              Vec3{-kFigureHalfWidth, kFigureHeight, 0}, Vec3{kFigureHalfWidth, kFigureHeight, 0},
+              Vec3{0, 0, -kFigureHalfWidth}, Vec3{0, 0, kFigureHalfWidth}}) {
+            const Vec3 s = cam->WorldToScreenPoint(feet + corner);
+            if (s.z <= 0) continue;
+            lo = glm::min(lo, Vec2(s));
+            hi = glm::max(hi, Vec2(s));
+            any = true;
+        }
+    }
+    if (!any) return false;
+    const Vec2 screen = engine::Input::screenSize();
+    const float pad = kMarginShare * std::min(screen.x, screen.y);
+    out = Rect::MinMax(lo - Vec2(pad), hi + Vec2(pad));
+    return true;
+}
+
+void ScreamUI::Place(bool keep) {
+    engine::GameObject* frame = container.Get();
+    auto* rect = frame ? frame->GetComponent<engine::ui::RectTransform>() : nullptr;
+    if (!rect) return;
+    const Vec2 screen = engine::Input::screenSize();
+    if (screen.x <= 0 || screen.y <= 0) return;
+    Rect pair;
+    const bool seen = PairScreenRect(pair);
+    if (keep && placed_ && (!seen || Overlap(cardRect_, pair) <= 0)) return;
+
+    const engine::ui::Canvas* canvas = frame->GetComponentInParent<engine::ui::Canvas>();
+    const float scale = canvas ? std::max(canvas->scaleFactor(), 1e-3f) : 1.0f;
+    const float shortSide = std::min(screen.x, screen.y);
+    if (!placed_) authoredSide_ = rect->sizeDelta().x;
+    const float side = std::min(kScreenShare * shortSide, authoredSide_ * scale);
+    const float margin = kMarginShare * shortSide;
+    const float top = screen.y - kTopBandShare * shortSide - side;
+    const float right = screen.x - margin - side;
+    const float midY = (screen.y - side) * 0.5f;
+    // Top corners first (the thumbs are at the bottom), then the bottom
+    // corners, then beside the edges' middles.
+    const std::array<Vec2, 6> spots = {Vec2{right, top},
+                                       Vec2{margin, top},
+                                       Vec2{right, margin + side * 0.4f},
+                                       Vec2{margin, margin + side * 0.4f},
+                                       Vec2{right, midY},
+                                       Vec2{margin, midY}};
+    Rect best{spots[0].x, spots[0].y, side, side};
+    float bestOverlap = seen ? Overlap(best, pair) : 0;
+    for (const Vec2& at : spots) {
+        if (bestOverlap <= 0) break;
+        const Rect r{at.x, at.y, side, side};
+        const float o = Overlap(r, pair);
+        if (o < bestOverlap) {
+            best = r;
+            bestOverlap = o;
+        }
+    }
+    cardRect_ = best;
+    placed_ = true;
+    // Laid out from the screen's bottom left corner, centred so that the
+    // pop-up grows from the card's middle.
+    rect->SetAnchorMin({0, 0});
+    rect->SetAnchorMax({0, 0});
+    rect->SetPivot({0.5f, 0.5f});
+    rect->SetSizeDelta(Vec2(side / scale));
+    rect->SetAnchoredPosition(best.center() / scale);
+}
 
 void ScreamUI::ShowScream(MonsterType type) {
     if (isShow) return;
@@ -13,6 +124,7 @@ void ScreamUI::ShowScream(MonsterType type) {
         return;
     }
     isShow = true;
+    Place(false);
     frame->SetActive(true);
     engine::Ref<ScreamUI> self(this);
     tween_ = engine::tween::Scale(frame->transform(), engine::Vec3(1), kPopSeconds)
@@ -31,6 +143,10 @@ void ScreamUI::ShowScream(MonsterType type) {
                                  if (ScreamUI* u = self.Get()) u->HideScream();
                              });
                  });
+}
+
+void ScreamUI::LateUpdate() {
+    if (isShow) Place(true);
 }
 
 void ScreamUI::HideScream() {

@@ -4,9 +4,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/audio/sound_manager.h"
 #include "game/save/sdata.h"
 #include "game/ui/market_ui.h"
 #include "game/ui/shell_link.h"
@@ -98,7 +100,11 @@ void ShopElement::PrepareButtons() {
 void ShopElement::BuyIt() {
     SData& d = SLS::Data();
     // The locked skin's button is not interactable; a direct call is refused too.
-    if (!isAvalibe || d.Coins.Value() < Price) return;
+    if (!isAvalibe) return;
+    if (d.Coins.Value() < Price) {
+        RefusePurchase();
+        return;
+    }
     SList<int>& list = *d.AvalibeSkin;
     if (SkinID < 0 || SkinID >= list.Count()) {
         engine::Log::Error("Skin {} is not in the saved skin list of {}; it cannot be bought",
@@ -110,6 +116,30 @@ void ShopElement::BuyIt() {
     list.Save();
     ChoiceSkin();
     if (marketUI) marketUI->UpdateAllElements();
+}
+
+void ShopElement::RefusePurchase() {
+    SoundManager::RaisePlayOnce(SoundType::Refuse);
+    engine::ui::Text* price = priceText.Get();
+    if (!price) return;
+    engine::Transform& t = price->transform();
+    // A press during a shake starts it again from where the price rests.
+    if (refuseShake_.IsActive()) {
+        refuseShake_.Kill();
+        t.SetLocalPosition(priceRest_);
+    } else {
+        priceRest_ = t.localPosition();
+        priceColor_ = price->color();
+    }
+    price->SetColor(kRefuseColor);
+    engine::Ref<ShopElement> self(this);
+    refuseShake_ = engine::tween::PunchPosition(t, engine::Vec3(kRefuseShakeUnits, 0, 0),
+                                                kRefuseShakeSeconds, kRefuseShakeVibrato, 1.0f)
+                       .OnComplete([self] {
+                           if (!self) return;
+                           if (engine::ui::Text* p = self->priceText.Get())
+                               p->SetColor(self->priceColor_);
+                       });
 }
 
 void ShopElement::ChoiceSkin() {

@@ -3,7 +3,9 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
+#include "engine/platform/input.h"
 #include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
 #include "game/save/sdata.h"
 #include "game/ui/coin_effect.h"
 #include "game/ui/shell_link.h"
@@ -17,9 +19,32 @@ void WinUI::Reflect(engine::Reflector& r) {
     r.Field("openShopButton", openShopButton);
     r.Field("starsUI", starsUI);
     r.Field("coinEffect", coinEffect);
+    r.Field("Card", Card);
+}
+
+void WinUI::PlaceCard() {
+    engine::ui::RectTransform* card = Card.Get();
+    if (!card) return;
+    const engine::Vec2 screen = engine::Input::screenSize();
+    // [Units: interface units] between the card and the screen's edge.
+    constexpr float kEdge = 40;
+    if (screen.x >= screen.y) {
+        // Low at the right, so that the coin panel above it stays in sight
+        // while the coins fly into it.
+        card->SetAnchorMin({1, 0});
+        card->SetAnchorMax({1, 0});
+        card->SetPivot({1, 0});
+        card->SetAnchoredPosition({-kEdge, kEdge * 0.5f});
+    } else {
+        card->SetAnchorMin({0.5f, 0});
+        card->SetAnchorMax({0.5f, 0});
+        card->SetPivot({0.5f, 0});
+        card->SetAnchoredPosition({0, kEdge});
+    }
 }
 
 void WinUI::Show() {
+    PlaceCard();
     if (Container) Container->SetActive(true);
     PrepareButtons();
 }

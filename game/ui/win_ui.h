@@ -5,6 +5,9 @@
 // shell shows it and hands it the stars. Every Show prepares the buttons anew, so each
 // press acts once however often the screen was shown.
 //
+// The card (when given) is laid beside the win's view of the pair: at the right
+// of a landscape screen, at the bottom of a portrait one.
+//
 // WinReward is the screen's showcase of reward models: one model at a time on a
 // turning holder. No code of the game calls it; a scene may bind its operations
 // to controls.
@@ -18,6 +21,7 @@
 
 namespace engine::ui {
 class Button;
+class RectTransform;
 }  // namespace engine::ui
 
 namespace game {
@@ -32,12 +36,15 @@ class WinUI : public engine::Component {
     engine::Ref<engine::ui::Button> openShopButton;
     engine::Ref<StarsUI> starsUI;
     engine::Ref<CoinEffect> coinEffect;
+    engine::Ref<engine::ui::RectTransform> Card;  // the screen's card; may be empty
 
-    void Show();  // shows Container and prepares the buttons
+    void Show();  // lays the card out, shows Container and prepares the buttons
     // Hides Container; a reward cut short pays its remaining coins at once.
     void Hide();
     void GiveStars(int s);  // starts the reward for s stars
     void PrepareButtons();
+    // Lays Card at the right (landscape) or the bottom (portrait) of the screen.
+    void PlaceCard();
 
     void Reflect(engine::Reflector& r) override;
 };

@@ -44,6 +44,8 @@ void TutorTrigger::OnTriggerEnter(engine::Collider& other) {
     if (!body || !body->GetComponent<PlayerRole>()) return;
     if (!itStopTime && StopTime) itStopTime = StartRoutine(DoStopTime());
     if (FinishTutor) SLS::Data().TutorDone.SetValue(1);
+    // The last spot's arrow has shown the way; left up, it would stand over the exit at the win.
+    if (FinishTutor && Arrow) Arrow->SetActive(false);
 }
 
 engine::Routine TutorTrigger::DoStopTime() {

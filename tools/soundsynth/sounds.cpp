@@ -391,6 +391,28 @@ Buffer Star(Rng& rng) {
     return Finish(std::move(out), 0.7, 0.25);
 }
 
+// "Not enough": two short muffled buzzes, the second lower, like a shaken head.
+// Dull and brief so that it reads as a refusal, never as a reward.
+Buffer Refuse(Rng& rng) {
+    (void)rng;
+    Buffer out;
+    const double hz[2] = {NoteHz(50), NoteHz(45)};  // D3 then A2
+    for (int k = 0; k < 2; ++k) {
+        Buffer buzz(Samples(0.14), 0.0);
+        Osc a, b;
+        Svf f;
+        for (size_t i = 0; i < buzz.size(); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double env = std::min(1.0, t / 0.004) * std::exp(-t / 0.07);
+            const double x = 0.6 * a.Square(hz[k], 0.5) + 0.4 * b.Sine(hz[k] * 0.5);
+            buzz[i] = f.Low(x, 900, 0.9) * env;
+        }
+        FadeOut(buzz, 0.03);
+        Mix(out, buzz, Samples(0.16 * k), 1.0);
+    }
+    return Finish(std::move(out), 0.6, 0.08);
+}
+
 // ---------------------------------------------------------------- doors
 
 // A wooden hinge creak: stick-slip pulses at a wandering rate (Hz), each a tiny
@@ -631,6 +653,7 @@ const std::vector<SoundRecipe>& AllSounds() {
         {"coin", Coin},
         {"pick_key", PickKey},
         {"star", Star},
+        {"refuse", Refuse},
         {"win", WinJingle},
         {"lose", LoseJingle},
     };

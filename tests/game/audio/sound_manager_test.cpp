@@ -44,7 +44,7 @@ class SoundManagerTest : public ::testing::Test {
 
         auto* storage = static_cast<SoundsStorage*>(
             engine::AssetLibrary::Current().Add("Sounds", std::make_unique<SoundsStorage>()));
-        for (int k = 1; k <= static_cast<int>(SoundType::hit_Door); ++k) {
+        for (int k = 1; k <= static_cast<int>(SoundType::Refuse); ++k) {
             const auto kind = static_cast<SoundType>(k);
             SomeSound entry{kind, 0.8f, {}, kind == SoundType::MainMelody ? "Music" : ""};
             if (kind == SoundType::Coin)
@@ -228,7 +228,7 @@ TEST(SoundList, EveryKindHasASoundAndTheMelodiesLastHalfAMinute) {
     std::string error;
     const auto* list = engine::AssetLibrary::Current().Load<SoundsStorage>("Sounds", &error);
     ASSERT_TRUE(list) << error;
-    for (int k = 1; k <= static_cast<int>(SoundType::hit_Door); ++k) {
+    for (int k = 1; k <= static_cast<int>(SoundType::Refuse); ++k) {
         const auto kind = static_cast<SoundType>(k);
         const SomeSound* s = list->GetConcreteSound(kind);
         ASSERT_TRUE(s) << ToString(kind);

@@ -88,10 +88,11 @@ TEST_F(CameraWorld, WithoutATargetTheCameraStaysUntilSetTargetKeepsTheOldOffset)
 }
 
 TEST_F(CameraWorld, ASecondCutAwayDuringARunningOneIsIgnored) {
-    const Vec3 catchPoint{20, 0, 0};
+    // Both monsters near enough that the player stays in view of either.
+    const Vec3 catchPoint{6, 0, 0};
     cam->ShowOtherTarget(catchPoint, 20);  // a catch holds the view for 20 s
     Step(10);
-    cam->ShowOtherTarget({-20, 0, 0}, 1);  // another monster's 1 s sighting
+    cam->ShowOtherTarget({-6, 0, 0}, 1);  // another monster's 1 s sighting
     Step(190);
     EXPECT_TRUE(cam->showOtherTarget) << "the catch's view still runs after 4 s";
     ExpectNear(CamPos(), catchPoint + offset, 1e-2f);
@@ -99,6 +100,18 @@ TEST_F(CameraWorld, ASecondCutAwayDuringARunningOneIsIgnored) {
     EXPECT_FALSE(cam->showOtherTarget);
     Step(200);
     ExpectNear(CamPos(), offset, 1e-2f);  // the follow glided back to the player
+}
+
+TEST_F(CameraWorld, ACutAwayToAFarPointKeepsThePlayerInView) {
+    cam->ShowOtherTarget({14, 0, 0}, 1);
+    for (int i = 0; i < 50; ++i) {
+        Step(1);
+        const Vec3 him = view->WorldToViewportPoint({0, 0, 0});
+        EXPECT_TRUE(him.z > 0 && him.x >= 0.05f && him.x <= 0.95f) << "frame " << i;
+    }
+    // The aim is drawn from the point towards him, halfway at most.
+    EXPECT_GE(CamPos().x, 7.0f - 1e-3f);
+    EXPECT_LT(CamPos().x, 13.5f);
 }
 
 TEST_F(CameraWorld, AZeroSecondCutAwayEndsAtOnceWithoutMovingTheCamera) {
@@ -130,24 +143,32 @@ TEST_F(CameraWorld, AShowcaseCloseUpStartsStillAndSitsOnTheHeadFromOneSecond) {
     EXPECT_FALSE(cam->showOtherTarget);
 }
 
-TEST_F(CameraWorld, TheWinSetsTheFieldOfViewAtOnceAndArrivesAtTheFramingPointInOneSecond) {
-    GameObject* framing = scene->CreateObject("CamPos");
-    framing->transform().SetPositionAndRotation({4, 2, 7}, engine::math::Euler({10, 180, 0}));
+TEST_F(CameraWorld, TheWinSetsTheFieldOfViewAtOnceAndGlidesInOneSecondToAViewOfTheCompanion) {
+    // The companion carries the framing point; the player stands at the origin.
+    GameObject* zorelle = scene->CreateObject("Zorelle");
+    zorelle->transform().SetPosition({3, 0, 5});
+    GameObject* framing = zorelle->CreateChild("CamPos");
+    framing->transform().SetLocalPosition({0, 2.2f, 4.5f});
+    auto seenAt = [&](const Vec3& p) { return view->WorldToViewportPoint(p + Vec3{0, 1.1f, 0}); };
 
     cam->ShowZorelle(framing);
     EXPECT_FLOAT_EQ(view->fieldOfView(), 50);
     EXPECT_TRUE(cam->showOtherTarget);
-    Step(20);
-    EXPECT_GT(glm::length(CamPos() - Vec3{4, 2, 7}), 0.01f) << "still gliding at 0.4 s";
-    Step(31);
-    ExpectNear(CamPos(), {4, 2, 7}, 1e-4f);
-    EXPECT_LT(engine::math::Angle(rig->transform().rotation(), framing->transform().rotation()),
-              0.01f);
-    // The framing point moves with the dancing companion; the camera stays on it for good.
-    framing->transform().SetPosition({5, 2, 7});
+    Step(51);
+    // From above, her chest in the middle of the picture, with the player.
+    Vec3 her = seenAt({3, 0, 5});
+    EXPECT_NEAR(her.x, 0.5f, 0.3f);
+    EXPECT_NEAR(her.y, 0.5f, 0.3f);
+    EXPECT_GT(CamPos().y, 3.0f);
+    const Vec3 him = seenAt({0, 0, 0});
+    EXPECT_TRUE(him.z > 0 && him.x > 0 && him.x < 1 && him.y > 0 && him.y < 1);
+    // She dances on; the camera stays with her for good.
+    zorelle->transform().SetPosition({4, 0, 6});
     Step(100);
     EXPECT_TRUE(cam->showOtherTarget);
-    ExpectNear(CamPos(), {5, 2, 7}, 1e-4f);
+    her = seenAt({4, 0, 6});
+    EXPECT_NEAR(her.x, 0.5f, 0.3f);
+    EXPECT_NEAR(her.y, 0.5f, 0.3f);
 }
 
 TEST(MiniMap, TheRigGlidesOverItsTargetAndTheFrameShowsItsCamerasPicture) {

@@ -51,12 +51,14 @@ class ShellContent : public ::testing::Test {
 
     // Everything but loading the shell; `level` is the stand-in Level_1's
     // scene file text, written to the test's temporary folder as `fileName`.
-    void Boot(const std::string& fileName, const std::string& level) {
+    // The screen is `width` x `height` pixels.
+    void Boot(const std::string& fileName, const std::string& level, int width = 1280,
+              int height = 720) {
         engine::Log::SetStderr(false);
         rt = std::make_unique<engine::Runtime>();
         std::string error;
-        gpu = engine::GpuContext::Create({.width = 1280, .height = 720}, error);
-        engine::Input::SetScreenSize({1280, 720});
+        gpu = engine::GpuContext::Create({.width = width, .height = height}, error);
+        engine::Input::SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
         game::RegisterGameTypes();
         engine::PlayerPrefs::SetStore(&store);
         engine::AndroidBridge::Install(&phone);

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "../common/shell_content_fixture.h"
 #include "engine/anim/rig_builder.h"
@@ -22,15 +26,19 @@
 #include "engine/gpu/image.h"
 #include "engine/gpu/render_texture.h"
 #include "engine/platform/input.h"
+#include "engine/serial/asset_library.h"
+#include "engine/serial/content.h"
 #include "engine/serial/scene_file.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_renderer.h"
+#include "game/audio/sound_manager.h"
 #include "game/characters/player.h"
 #include "game/characters/skin_storage.h"
 #include "game/save/sdata.h"
+#include "game/shell/game_boot.h"
 #include "game/shell/hub_script.h"
 #include "game/shell/main_script.h"
 #include "game/shell/scene_loader.h"
@@ -87,7 +95,69 @@ Picture Measure(const engine::RenderTexture& t) {
     return p;
 }
 
+// The coins of a committed level: objects carrying a Coin component, at any depth.
+int CoinsIn(const nlohmann::json& objects) {
+    int n = 0;
+    for (const auto& o : objects) {
+        for (const auto& c : o.value("components", nlohmann::json::array()))
+            if (c.value("type", "") == "Coin") ++n;
+        n += CoinsIn(o.value("children", nlohmann::json::array()));
+    }
+    return n;
+}
+
+// The fewest coins of `all` that win three stars: the level's progress, in
+// 32-bit floats as the level counts it, reaches 0.7.
+int ThreeStarCoins(int all) {
+    for (int got = 0; got <= all; ++got)
+        if (1.0f - static_cast<float>(all - got) / static_cast<float>(all) >= 0.7f) return got;
+    return all;
+}
+
+// What one round of the committed levels, each won with three stars and no coin
+// more, pays: the level coin counts are read from the scene files.
+int ThreeStarRound(int& levelCount, std::string& levels) {
+    int round = 0;
+    levelCount = 0;
+    for (int n = 1;; ++n) {
+        std::ifstream file(engine::Content::ScenePath("Level_" + std::to_string(n)));
+        if (!file) break;
+        const auto scene = nlohmann::json::parse(file, nullptr, true, true);
+        const int coins = CoinsIn(scene.value("objects", nlohmann::json::array()));
+        levels += " " + std::to_string(coins);
+        round += ThreeStarCoins(coins);
+        ++levelCount;
+    }
+    return round;
+}
+
 }  // namespace
+
+TEST(SkinPrices, TheFirstSkinIsBoughtAfterOneThreeStarRoundAndTheWholeShopAfterAboutFour) {
+    engine::Runtime rt;
+    game::RegisterGameTypes();
+    std::string error;
+    const auto* skins =
+        engine::AssetLibrary::Current().Load<game::SkinStorage>("SkinStorage", &error);
+    ASSERT_TRUE(skins) << error;
+    std::string levels;
+    int levelCount = 0;
+    const int round = ThreeStarRound(levelCount, levels);
+    ASSERT_GE(levelCount, 5);
+    SCOPED_TRACE("level coins:" + levels + ", a three-star round pays " + std::to_string(round));
+
+    int shop = 0, cheapest = 1 << 30;
+    for (size_t i = 1; i < skins->skinsData.size(); ++i) {
+        const game::SkinData& s = skins->skinsData[i];
+        EXPECT_GT(s.Price, skins->skinsData[i - 1].Price) << "prices rise, skin " << i;
+        if (!s.isAvalibe) continue;
+        shop += s.Price;
+        cheapest = std::min(cheapest, s.Price);
+    }
+    EXPECT_LE(cheapest, round) << "a skin to buy after the first round";
+    EXPECT_GT(shop, 3 * round) << "the shop lasts more than three rounds";
+    EXPECT_LE(shop, 4 * round) << "and is bought out in four";
+}
 
 TEST_F(HubContent, TheShopOffersTenSkinsWithRisingPricesALockedOneAndTheirOwnIcons) {
     if (!gpu) GTEST_SKIP() << "no GPU context";
@@ -110,8 +180,6 @@ TEST_F(HubContent, TheShopOffersTenSkinsWithRisingPricesALockedOneAndTheirOwnIco
         }
     }
     EXPECT_GE(locked, 1);
-    EXPECT_GE(market->shopElements[9]->Price, 900);
-    EXPECT_LE(market->shopElements[9]->Price, 1200);
 
     // Each icon is a picture of its own model: covered, and unlike every other.
     auto* icons = game::HubScript::Instance->UI->gameObject()->GetComponent<game::SkinIcons>();
@@ -141,8 +209,10 @@ TEST_F(HubContent, TheShopOffersTenSkinsWithRisingPricesALockedOneAndTheirOwnIco
 
 TEST_F(HubContent, ANewPlayerBuysASkinWithTheCoinsWonAndWearsItInTheHubAndTheNextLevel) {
     if (!gpu) GTEST_SKIP() << "no GPU context";
-    OpenHub(160);
+    OpenHub(0);
     game::HubScript* hub = game::HubScript::Instance.Get();
+    // Ten coins more than the green skin costs.
+    game::SLS::Data().Coins.SetValue(Market()->shopElements.at(2)->Price + 10);
     EXPECT_EQ(WornRig(hub->player.Get()), "Player_Classic");
     game::ShopElement* green = Market()->shopElements.at(2).Get();
     ASSERT_TRUE(green->BuyBtn->interactable());
@@ -162,3 +232,41 @@ TEST_F(HubContent, ANewPlayerBuysASkinWithTheCoinsWonAndWearsItInTheHubAndTheNex
     EXPECT_EQ(WornRig(game::Player::Instance.Get()), "Player_Green");
     EXPECT_EQ(Errors(), "");
 }
+
+// The hub on a phone held either way, its player with too few coins for any skin.
+class HubOnPhone : public HubContent, public ::testing::WithParamInterface<std::pair<int, int>> {
+  protected:
+    void SetUp() override {
+        Boot("hub_phone_level.json", R"({"objects": [{"name": "Player", "template": "Player",
+            "components": [{"type": "RigidBody", "isKinematic": true}]}]})",
+             GetParam().first, GetParam().second);
+    }
+};
+
+TEST_P(HubOnPhone, BuyingWithTooFewCoinsKeepsTheCoinsAndTheShopSaysNo) {
+    if (!gpu) GTEST_SKIP() << "no GPU context";
+    OpenHub(0);
+    std::vector<game::SoundType> once;
+    int token = 0;
+    game::SoundManager::PlaySomeSoundOnce().Add(&token,
+                                                [&](game::SoundType t) { once.push_back(t); });
+    game::ShopElement* first = Market()->shopElements.at(1).Get();
+    game::SLS::Data().Coins.SetValue(first->Price - 1);
+    ASSERT_TRUE(first->BuyBtn->interactable());
+    first->BuyBtn->onClick.Invoke();
+    Step(6);
+    EXPECT_EQ(game::SLS::Data().Coins.Value(), first->Price - 1);
+    EXPECT_EQ(game::SLS::Data().CurrentSkinID.Value(), 0);
+    EXPECT_EQ(std::count(once.begin(), once.end(), game::SoundType::Refuse), 1);
+    EXPECT_TRUE(first->IsRefusing());
+    Shot(std::string("refused_") +
+         (GetParam().first > GetParam().second ? "landscape" : "portrait"));
+    game::SoundManager::PlaySomeSoundOnce().RemoveAllOf(&token);
+    EXPECT_EQ(Errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Phone, HubOnPhone,
+                         ::testing::Values(std::pair{1280, 720}, std::pair{720, 1280}),
+                         [](const auto& info) {
+                             return info.param.first > info.param.second ? "Landscape" : "Portrait";
+                         });

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include "game/audio/sound_manager.h"
 
 #include "tests/game/hub/hub_world.h"
 
@@ -71,10 +75,28 @@ TEST(HubShop, CoinsEqualToThePriceBuyTheSkinAndLeaveNone) {
     EXPECT_EQ(saved.AvalibeSkin->ListData()[2], 1);
 }
 
-TEST(HubShop, OneCoinShortBuysNothing) {
+TEST(HubShop, OneCoinShortBuysNothingAndTheShopSaysNo) {
     HubWorld w({.coins = 99});
+    std::vector<game::SoundType> once;
+    int token = 0;
+    game::SoundManager::PlaySomeSoundOnce().Add(&token,
+                                                [&](game::SoundType t) { once.push_back(t); });
     w.Step(1);
-    HubWorld::Press(w.Element(1)->BuyBtn.Get());
+    game::ShopElement* red = w.Element(1);
+    const engine::Vec3 rest = red->priceText->transform().localPosition();
+    HubWorld::Press(red->BuyBtn.Get());
+
+    // Heard and seen: the refusal sound, the price shaking in red, then back at rest.
+    EXPECT_EQ(std::count(once.begin(), once.end(), game::SoundType::Refuse), 1);
+    w.Step(5);
+    EXPECT_TRUE(red->IsRefusing());
+    EXPECT_GT(glm::distance(red->priceText->transform().localPosition(), rest), 1.0f);
+    EXPECT_EQ(red->priceText->color(), game::ShopElement::kRefuseColor);
+    w.Step(40);
+    EXPECT_FALSE(red->IsRefusing());
+    EXPECT_LT(glm::distance(red->priceText->transform().localPosition(), rest), 0.01f);
+    EXPECT_NE(red->priceText->color(), game::ShopElement::kRefuseColor);
+    game::SoundManager::PlaySomeSoundOnce().RemoveAllOf(&token);
 
     EXPECT_TRUE(HubWorld::Shown(w.Element(1)->BuyBtn.Get()));
     EXPECT_TRUE(HubWorld::Shown(w.Element(0)->CurSkin.Get()));

@@ -111,7 +111,7 @@ void PrintTo(const RewardCase& c, std::ostream* os) {
 
 class RewardTimeline : public ::testing::TestWithParam<RewardCase> {};
 
-TEST_P(RewardTimeline, CoinsStarsAndSavesFollowTheRewardsSchedule) {
+TEST_P(RewardTimeline, CoinsStarsAndSavesFollowTheRewardsScheduleAndTheCounterEndsAtTheCoinsEarned) {
     const RewardCase& c = GetParam();
     HudWorld w({.coins = 100, .obtainCoin = c.coins});
     w.Step(1);
@@ -128,8 +128,9 @@ TEST_P(RewardTimeline, CoinsStarsAndSavesFollowTheRewardsSchedule) {
     ExpectTimes(got.starSounds, c.want.starSounds, "Star sound");
     ExpectTimes(got.coinsLeaveEnd, c.want.coinsLeaveEnd, "coin leaving endFly");
     ExpectTimes(got.coinsSaved, c.want.coinsSaved, "coin saved");
-    ExpectTimes(got.counterDown, c.want.coinsSaved, "counter counting a coin out");
-    EXPECT_EQ(w.effect->rewardText->text(), "0");
+    // The counter shows what was earned to the end, while the coins go on to the wallet.
+    EXPECT_TRUE(got.counterDown.empty()) << "the counter never counts down";
+    EXPECT_EQ(w.effect->rewardText->text(), std::to_string(c.coins));
     EXPECT_EQ(game::SLS::Data().Coins.Value(), 100 + c.coins);
     EXPECT_EQ(w.effect->unpaidCoins(), 0);
     for (int k = 0; k < 3; ++k)

@@ -112,7 +112,7 @@ TEST_F(Exit, TheReminderIsNotRestartedWhileItRunsAndAnyColliderStartsIt) {
     EXPECT_TRUE(door->showMustKey);
 }
 
-TEST_F(Exit, TheWinTakesTheLevelCameraToTheCompanionsFramingPoint) {
+TEST_F(Exit, TheWinTakesTheLevelCameraToAViewOfTheCompanion) {
     Build(false);
     GameObject* rig = scene->CreateObject("CameraRig");
     rig->transform().SetPosition({0, 8, -10});
@@ -120,8 +120,10 @@ TEST_F(Exit, TheWinTakesTheLevelCameraToTheCompanionsFramingPoint) {
     auto* camera = rig->AddComponent<game::GameCamera>();
     camera->realCamera = view;
     level->gameCamera = camera;
+    // The framing point the companion carries.
     GameObject* framing = scene->CreateObject("CamPos");
-    framing->transform().SetPositionAndRotation({3, 2, 12}, engine::math::Euler({10, 180, 0}));
+    framing->SetParent(companion, false);
+    framing->transform().SetLocalPosition({0, 2.2f, 4.5f});
     companion->GetComponent<game::Zorelle>()->camPos = framing;
 
     Enter(companion);
@@ -129,9 +131,17 @@ TEST_F(Exit, TheWinTakesTheLevelCameraToTheCompanionsFramingPoint) {
     EXPECT_TRUE(camera->showOtherTarget);
     EXPECT_FLOAT_EQ(view->fieldOfView(), 50);
     Step(60);
-    EXPECT_LT(glm::distance(rig->transform().position(), Vec3(3, 2, 12)), 1e-4f);
-    EXPECT_LT(engine::math::Angle(rig->transform().rotation(), framing->transform().rotation()),
-              0.01f);
+    // She is well inside the picture (beside its middle, where the win card
+    // stands), seen from above, a few metres off.
+    const Vec3 her = companion->transform().position();
+    const Vec3 seen = view->WorldToViewportPoint(her + Vec3{0, 1.1f, 0});
+    EXPECT_GT(seen.z, 0);
+    EXPECT_GT(seen.x, 0.15f);
+    EXPECT_LT(seen.x, 0.85f);
+    EXPECT_GT(seen.y, 0.15f);
+    EXPECT_LT(seen.y, 0.85f);
+    EXPECT_GT(rig->transform().position().y, her.y + 3);
+    EXPECT_GT(glm::distance(rig->transform().position(), her), 5.0f);
 }
 
 TEST_F(Exit, OnlyTheCompanionCountsOnceUnlockedAndOnlyOnce) {
