@@ -124,7 +124,8 @@ int ThreeStarRound(int& levelCount, std::string& levels) {
         if (!file) break;
         const auto scene = nlohmann::json::parse(file, nullptr, true, true);
         const int coins = CoinsIn(scene.value("objects", nlohmann::json::array()));
-        levels += " " + std::to_string(coins);
+        levels.push_back(' ');
+        levels.append(std::to_string(coins));
         round += ThreeStarCoins(coins);
         ++levelCount;
     }
