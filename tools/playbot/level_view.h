@@ -97,6 +97,14 @@ struct DoorView {
     std::vector<engine::Bounds> jamBoxes;  // the same volumes as world boxes
     bool jammed = false;
     bool kicked = false;  // a monster's kick is under way
+    // The leaf hangs shut and still: a crate that comes into a volume now jams
+    // it (one that came in while it swung does not, until something else
+    // enters or leaves a volume).
+    bool settled = true;
+    float swing = 0;       // [Units: degrees] from shut
+    float swingSpeed = 0;  // [Units: degrees/s]
+    // A crate is registered in the volume of the same index (jamPoints).
+    std::vector<bool> crateIn;
 };
 
 struct RoomView {

@@ -457,10 +457,10 @@ bool Pilot::PlanJam(const LevelView& v, const MonsterView& hunter) {
                 ready + FlatDistance(c.position, ours) / kShoveSpeed + kDoorSettle;
             const float spare = hunterSeconds - seconds;
             if (spare < s_.jamLead || (best && spare <= bestSpare)) continue;
-            best = JamPlan{d.door,  c.item,
-                           ours,    d.jamBoxes[o],
-                           theirs,  JamWait(ours, theirs, c.position),
-                           herSide, lastNow_ + seconds + 4.0f};
+            best = JamPlan{
+                d.door, c.item, ours, d.jamBoxes[o], theirs, JamWait(ours, theirs, c.position),
+                o,      herSide};
+            best->until = lastNow_ + seconds + 4.0f;
             bestSpare = spare;
         }
     }
@@ -503,10 +503,35 @@ Vec2 Pilot::Jam(const LevelView& v, float now) {
         std::abs(glm::dot(box.extents(), Vec3(std::abs(across.x), 0, std::abs(across.z))));
     const bool inside =
         fromPlane < half + 1.0f && fromPlane > half + 0.1f && sideways < width - 0.3f;
+    const DoorView* dv = nullptr;
+    for (const DoorView& d : v.doors)
+        if (d.door.Get() == door) dv = &d;
+    const bool settled = !dv || dv->settled;
+    const bool registered = dv && jam_->side < static_cast<int>(dv->crateIn.size()) &&
+                            dv->crateIn[static_cast<size_t>(jam_->side)];
     if (inside) {
         // In the volume: the door jams once it swings shut and nobody stands in
-        // the volume beside the crate (that would free it again).
+        // the volume beside the crate (that would free it again). A crate that
+        // came in while the leaf still swung is only weighed again when
+        // something enters or leaves a volume: the player steps in and out.
         shoving_ = false;
+        const bool inBox = box.Contains(Vec3(v.player.x, box.center().y, v.player.z));
+        if (!jam_->stepIn && registered && settled && !inBox && jam_->stepIns < 2 &&
+            now - jam_->steppedOut > 0.6f) {
+            jam_->stepIn = true;
+            ++jam_->stepIns;
+            jam_->until = std::max(jam_->until, now + 3.0f);
+        }
+        if (jam_->stepIn) {
+            const float toFree = glm::dot(jam_->jamPoint - c, across) >= 0 ? 1.0f : -1.0f;
+            Vec3 in = jam_->jamPoint + across * toFree * std::max(0.0f, width - 0.6f);
+            in.y = v.player.y;
+            if (!inBox)
+                return SteerTo(in, 0.3f, v.player, now,
+                               "stepping beside the crate to jam the door");
+            jam_->stepIn = false;
+            jam_->steppedOut = now;
+        }
         return SteerTo(jam_->wait, 0.5f, v.player, now, "waiting for the door to jam");
     }
     // Zorelle comes through the door first (the crate would shut her out) and
@@ -530,6 +555,14 @@ Vec2 Pilot::Jam(const LevelView& v, float now) {
     if (!aligned) {
         shoving_ = false;
         return SteerTo(behind, 0.3f, v.player, now, "getting behind a crate");
+    }
+    // A crate that comes into the volume while the leaf still swings does not
+    // jam it: hold the crate short of the volume until the door hangs still.
+    if (!settled && fromPlane < half + 2.2f) {
+        shoving_ = true;
+        steer_.ClearGoal();
+        activity_ = "waiting for the door to settle";
+        return {0, 0};
     }
     shoving_ = true;
     activity_ = "shoving a crate into a door";

@@ -176,8 +176,15 @@ class Pilot {
         engine::Bounds box;              // and its world box
         engine::Vec3 far{0, 0, 0};       // the centre of the volume on the hunter's side
         engine::Vec3 wait{0, 0, 0};      // where the player draws Zorelle to first
+        int side = 0;                    // the index of the pair's volume in DoorView::jamPoints
         bool herThrough = false;         // Zorelle is on the pair's side, out of the way
-        float until = 0;                 // [Units: game s] the shove is given up after this
+        // The crate lies in the volume but came in while the leaf swung: the
+        // player steps into the volume and out again, which has the door
+        // weigh its volumes anew, now shut.
+        bool stepIn = false;
+        int stepIns = 0;
+        float steppedOut = -1e9f;  // [Units: game s] when the player last came out of it
+        float until = 0;           // [Units: game s] the shove is given up after this
     };
     std::optional<JamPlan> jam_;
     bool shoving_ = false;

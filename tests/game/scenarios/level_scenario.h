@@ -4,8 +4,12 @@
 // the player, the companion, a monster or a crate somewhere, hold the stick,
 // and read the doors' geometry. Shared by the scenario tests and the monster
 // benchmark; it uses no test framework itself.
+//
+// The level's fog runs on the back end chosen with UseFogBackend before the
+// level loads (the GPU one on an offscreen context shared by the binary).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,8 @@
 #include "engine/core/math.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
+#include "engine/gpu/gpu_context.h"
+#include "engine/gpu/graphics_device.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_service.h"
 #include "engine/physics/collider.h"
@@ -28,6 +34,8 @@
 #include "game/characters/monster.h"
 #include "game/characters/player.h"
 #include "game/characters/zorelle.h"
+#include "game/fog/fog_backend.h"
+#include "game/fog/fog_of_war_manager.h"
 #include "game/save/sdata.h"
 #include "game/shell/game_boot.h"
 #include "game/shell/scene_loader.h"
@@ -41,6 +49,26 @@ namespace scenario {
 using engine::Vec3;
 
 constexpr float kDt = 0.02f;
+
+// Selects the fog's back end for the levels loaded from now on; false when
+// the GPU is asked for and this machine has no GL context with compute
+// shaders. The GPU's context is made once and kept for the binary.
+inline bool UseFogBackend(game::FogBackend b) {
+    if (b == game::FogBackend::Gpu) {
+        static std::unique_ptr<engine::GpuContext> ctx;
+        static bool tried = false;
+        if (!tried && !engine::GraphicsDevice::available()) {
+            tried = true;
+            std::string error;
+            ctx = engine::GpuContext::Create({.width = 320, .height = 240}, error);
+        }
+        if (!engine::GraphicsDevice::available() || !game::FogBackends::GpuSupported())
+            return false;
+    }
+    game::FogBackends::SetSetting(b == game::FogBackend::Gpu ? game::FogBackendSetting::Gpu
+                                                             : game::FogBackendSetting::Cpu);
+    return true;
+}
 
 // A doorway: its middle on the floor and the normal across the wall toward
 // the door's first volume.
@@ -74,12 +102,18 @@ class LevelScenario {
         game::SceneLoader::SetFirstSceneOverride("");
         game::SLS::ResetForTests();
         engine::PlayerPrefs::SetStore(nullptr);
+        game::FogBackends::SetSetting(game::FogBackendSetting::Auto);
         engine::Log::SetStderr(true);
     }
     LevelScenario(const LevelScenario&) = delete;
     LevelScenario& operator=(const LevelScenario&) = delete;
 
     bool ok() const { return ok_; }
+    // The back end the level's fog runs on; nullopt without a fog manager.
+    std::optional<game::FogBackend> fogBackend() const {
+        game::FogOfWarManager* fog = game::FogOfWarManager::INSTANCE.Get();
+        return fog ? std::optional<game::FogBackend>(fog->backend()) : std::nullopt;
+    }
     void Run(float seconds) { rt_->Run(static_cast<int>(seconds / kDt + 0.5f), kDt); }
     void Step() { rt_->Step(kDt); }
 
