@@ -28,7 +28,10 @@ constexpr float kBehindCrate = 1.3f;
 constexpr float kCrateBody = 1.3f;
 // How fast a shoved crate goes, and how long a swung door takes to settle shut.
 constexpr float kShoveSpeed = 3.0f;  // [Units: m/s]
-constexpr float kDoorSettle = 0.7f;  // [Units: s]
+// A leaf's spring brings it back at about this pace, and someone walking
+// through swings it this far open. [Units: degrees/s, degrees]
+constexpr float kDoorCloseSpeed = 40.0f;
+constexpr float kDoorSwungOpen = 85.0f;
 
 float FlatDistance(const Vec3& a, const Vec3& b) {
     return glm::length(Vec2(a.x - b.x, a.z - b.z));
@@ -453,8 +456,11 @@ bool Pilot::PlanJam(const LevelView& v, const MonsterView& hunter) {
                         : std::max(RouteLength(v.player, wait) / kPlayerSpeed, herSeconds) + 0.5f;
             const float ready =
                 drawn + (herSide ? toBehind : RouteLength(wait, behind)) / kPlayerSpeed;
+            // The leaf swings back while the player gets behind the crate: the
+            // crate goes in once both are done.
+            const float settle = (herSide ? d.swing : kDoorSwungOpen) / kDoorCloseSpeed + 0.3f;
             const float seconds =
-                ready + FlatDistance(c.position, ours) / kShoveSpeed + kDoorSettle;
+                std::max(ready + FlatDistance(c.position, ours) / kShoveSpeed, drawn + settle);
             const float spare = hunterSeconds - seconds;
             if (spare < s_.jamLead || (best && spare <= bestSpare)) continue;
             best = JamPlan{
