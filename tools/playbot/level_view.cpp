@@ -115,8 +115,9 @@ void ReadSense(const game::Monster& m, MonsterView& mv) {
 }  // namespace
 
 bool MonsterView::Hunting() const {
+    // A kick is part of a pursuit: the monster runs on after Zorelle once the door gives.
     return state == game::MonsterState::Scream || state == game::MonsterState::Follow ||
-           state == game::MonsterState::Attack;
+           state == game::MonsterState::Attack || state == game::MonsterState::KickDoor;
 }
 
 std::vector<const MonsterView*> LevelView::Hunters() const {

@@ -74,7 +74,7 @@ struct MonsterView {
     // [Units: m] added to the all-round radius a watcher keeps (the bot's own
     // caution for a monster whose next move it cannot tell).
     float closeBoost = 0;
-    // Screaming at the pair or pursuing Zorelle.
+    // Screaming at the pair, pursuing Zorelle or kicking a door on the way.
     bool Hunting() const;
 };
 

@@ -310,7 +310,9 @@ std::optional<Vec3> Pilot::HidingSpot(const LevelView& v) const {
 }
 
 bool Pilot::Sneak(const LevelView& v, float now, const Vec3& goal, Vec2& stick) {
-    if (poses_.empty() || !s_.sneak) {
+    // Seen only once the key is held: the pair then runs for the exit.
+    const bool sneaking = s_.sneak || (s_.sneakToKey && !v.haveKey);
+    if (poses_.empty() || !sneaking) {
         holding_ = false;
         return false;
     }
@@ -376,10 +378,13 @@ bool Pilot::Sneak(const LevelView& v, float now, const Vec3& goal, Vec2& stick) 
 }
 
 float Pilot::ScreamLeft(const MonsterView& m, float early) const {
-    if (m.state != game::MonsterState::Scream) return 0;
+    // A monster kicking a door stands there for the kick's length too.
+    const bool kicking = m.state == game::MonsterState::KickDoor;
+    if (m.state != game::MonsterState::Scream && !kicking) return 0;
+    const float standing = kicking ? s_.kickSeconds : s_.screamSeconds;
     for (const auto& [name, since] : screamSince_)
-        if (name == m.name) return std::max(0.0f, s_.screamSeconds - early - (lastNow_ - since));
-    return std::max(0.0f, s_.screamSeconds - early);
+        if (name == m.name) return std::max(0.0f, standing - early - (lastNow_ - since));
+    return std::max(0.0f, standing - early);
 }
 
 float Pilot::HerClearance(const LevelView& v, const std::vector<Vec3>& playerWay) const {
@@ -711,15 +716,30 @@ Vec2 Pilot::Drive(const LevelView& v, float now) {
     for (const MonsterView& m : v.monsters) {
         auto it = std::find_if(screamSince_.begin(), screamSince_.end(),
                                [&](const auto& e) { return e.first == m.name; });
-        if (m.state == game::MonsterState::Scream && it == screamSince_.end())
+        const bool standing =
+            m.state == game::MonsterState::Scream || m.state == game::MonsterState::KickDoor;
+        if (standing && it == screamSince_.end())
             screamSince_.push_back({m.name, now});
-        else if (m.state != game::MonsterState::Scream && it != screamSince_.end())
+        else if (!standing && it != screamSince_.end())
             screamSince_.erase(it);
     }
     const auto hunters = v.Hunters();
     for (const MonsterView* h : hunters)
         if (std::find(huntersSeen_.begin(), huntersSeen_.end(), h->name) == huntersSeen_.end())
             huntersSeen_.push_back(h->name);
+    // Going for every coin: a hunter held behind a jammed door (kicking it, or
+    // on its way to) leaves the pair the kick's time for the coins near them.
+    bool heldOff = s_.coinsWhileHeld && !hunters.empty();
+    for (const MonsterView* h : hunters)
+        heldOff = heldOff && (h->state == game::MonsterState::KickDoor ||
+                              (h->state == game::MonsterState::Follow &&
+                               !std::isfinite(RouteLength(h->position, v.zorelle))));
+    if (heldOff && !jam_) {
+        escape_.reset();
+        activity_.clear();
+        const Vec2 stick = Collect(v, now);
+        if (activity_.rfind("coin ", 0) == 0) return stick;
+    }
     if (!hunters.empty()) {
         holdSince_ = -1;
         holding_ = false;

@@ -40,6 +40,11 @@ struct PilotSettings {
     // Keep out of the patrols' sight (wait for them to pass, hide). Off: the
     // pair walks its way in the open, is seen and has to flee and jam doors.
     bool sneak = true;
+    // While every hunter is held behind a jammed door, go on with the coins
+    // (the kick takes its time) instead of running for the exit.
+    bool coinsWhileHeld = false;
+    // With `sneak` off: still keep out of sight until the key is held.
+    bool sneakToKey = false;
 
     // ---- hunters ----
     float zorelleSpeed = 6.0f;  // [Units: m/s] her pace when led away (she walks 5, runs 10)
@@ -48,6 +53,7 @@ struct PilotSettings {
     float safeClearance = 3.0f;
     float exitClearance = 0.5f;
     float screamSeconds = 4.0f;    // [Units: game s] a hunter screams this long before it runs
+    float kickSeconds = 5.7f;      // [Units: game s] and kicks a jammed door this long
     float replanSeconds = 0.5f;    // [Units: game s] how often the escape is chosen anew
     float jamLead = 0.5f;          // [Units: game s] spare time before a hunter reaches a door
     float jamWaitDistance = 6.5f;  // [Units: m] from the door to where Zorelle is drawn
@@ -201,7 +207,7 @@ class Pilot {
     std::optional<Escape> escape_;
     float escapeTime_ = -1e9f;
     std::vector<engine::Vec3> fleeLeft_;  // the last rooms run away to
-    // Since when each screaming monster screams (game time), by name.
+    // Since when each screaming (or kicking) monster stands (game time), by name.
     std::vector<std::pair<std::string, float>> screamSince_;
 };
 

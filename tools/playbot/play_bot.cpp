@@ -129,10 +129,12 @@ PilotSettings PilotFor(BotStyle style, PilotSettings base) {
             break;
         case BotStyle::Chase:
             base.sneak = false;
+            base.sneakToKey = true;
             base.riskyCoins = true;
             break;
         case BotStyle::Coins:
             base.riskyCoins = true;
+            base.coinsWhileHeld = true;
             break;
     }
     return base;

@@ -6,7 +6,10 @@
 // benchmark; it uses no test framework itself.
 //
 // The level's fog runs on the back end chosen with UseFogBackend before the
-// level loads (the GPU one on an offscreen context shared by the binary).
+// level loads (the GPU one on an offscreen context shared by the binary). The
+// cameras are switched off once the level stands: a scenario watches the
+// play, not the picture, and drawing the level in software would take most
+// of a GPU run's time.
 
 #include <memory>
 #include <optional>
@@ -27,6 +30,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/input.h"
+#include "engine/render/camera.h"
 #include "engine/serial/content.h"
 #include "engine/serial/scene_file.h"
 #include "engine/store/memory_preference_store.h"
@@ -91,7 +95,12 @@ class LevelScenario {
         game::SceneLoader::SetFirstSceneOverride(level);
         rt_ = std::make_unique<engine::Runtime>();
         ok_ = static_cast<bool>(engine::SceneManager::LoadScene("Shell"));
-        Run(0.5f);
+        // The shell brings the level on its first frames; its cameras go as it comes.
+        for (int frame = 0; frame < static_cast<int>(0.5f / kDt + 0.5f); ++frame) {
+            Step();
+            for (engine::Camera* c : engine::FindObjectsOfType<engine::Camera>())
+                c->SetEnabled(false);
+        }
         ok_ =
             ok_ && game::GameScript::Instance.Get() && engine::SceneManager::GetSceneByName(level);
     }
