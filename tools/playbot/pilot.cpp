@@ -617,6 +617,15 @@ void Pilot::PlanEscape(const LevelView& v, float now) {
             consider({*goal, room.target, true, toExit, 0}, std::move(way));
         }
     }
+    if (s_.coinsWhileHunted)
+        for (const PickupView& c : v.coins) {
+            if (std::find(skipped_.begin(), skipped_.end(), c.object) != skipped_.end()) continue;
+            if (const auto r = FindRoute(v.player, c.position); r && r->complete) {
+                Escape e{c.position, std::nullopt, false, false, 0};
+                e.coin = true;
+                consider(e, r->corners);
+            }
+        }
     for (const RoomView& room : v.rooms) {
         if (FlatDistance(room.target, v.player) < 4.0f) continue;
         bool left = false;
@@ -629,6 +638,11 @@ void Pilot::PlanEscape(const LevelView& v, float now) {
     // way (to the goal or away) she keeps farthest from the hunters on.
     auto score = [&](const Escape& e) {
         const float c = std::min(e.clearance, 20.0f);
+        // A coin she stays well clear of the hunters on comes before the way out.
+        if (e.coin)
+            return e.clearance > s_.safeClearance + 1.0f
+                       ? 150.0f + c - 0.2f * FlatDistance(e.target, v.player)
+                       : -1000.0f;
         return (e.toGoal && e.clearance > needed ? 100.0f : 0.0f) + c - (e.via ? 1.0f : 0.0f);
     };
     const Escape* best = nullptr;
@@ -678,6 +692,13 @@ Vec2 Pilot::Evade(const LevelView& v, float now) {
         if (fleeLeft_.size() > 2) fleeLeft_.erase(fleeLeft_.begin());
         escape_.reset();
     }
+    // The coin run to is taken (or gone): on to the next choice.
+    if (escape_ && escape_->coin) {
+        bool lies = false;
+        for (const PickupView& c : v.coins)
+            lies |= FlatDistance(c.position, escape_->target) < 0.1f;
+        if (!lies) escape_.reset();
+    }
     if (!escape_ || now - escapeTime_ >= s_.replanSeconds) PlanEscape(v, now);
     if (!escape_) {
         activity_ = "cornered";
@@ -688,6 +709,9 @@ Vec2 Pilot::Evade(const LevelView& v, float now) {
         return SteerTo(*escape_->via, 1.5f, v.player, now,
                        fmt::format("taking Zorelle round {} toward the {}", monster,
                                    escape_->toExit ? "exit" : "key"));
+    if (escape_->coin)
+        return SteerTo(escape_->target, s_.pickupReach, v.player, now,
+                       fmt::format("coin on the run from {}", monster));
     if (escape_->toExit) return LeadToExit(v, now);
     if (escape_->toGoal)
         return SteerTo(escape_->target, s_.pickupReach, v.player, now,

@@ -43,6 +43,8 @@ struct PilotSettings {
     // While every hunter is held behind a jammed door, go on with the coins
     // (the kick takes its time) instead of running for the exit.
     bool coinsWhileHeld = false;
+    // Hunted, pick up the coins that lie on a way she stays clear of the hunters on.
+    bool coinsWhileHunted = false;
     // With `sneak` off: still keep out of sight until the key is held.
     bool sneakToKey = false;
 
@@ -202,6 +204,7 @@ class Pilot {
         std::optional<engine::Vec3> via;  // a room to pass through first
         bool toGoal = false;              // the key or the exit (else away)
         bool toExit = false;
+        bool coin = false;    // a coin picked up on the run
         float clearance = 0;  // [Units: m] see HerClearance
     };
     std::optional<Escape> escape_;

@@ -135,6 +135,7 @@ PilotSettings PilotFor(BotStyle style, PilotSettings base) {
         case BotStyle::Coins:
             base.riskyCoins = true;
             base.coinsWhileHeld = true;
+            base.coinsWhileHunted = true;
             break;
     }
     return base;
