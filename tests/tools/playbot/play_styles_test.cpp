@@ -1,9 +1,9 @@
-// The bot's styles play the whole game on every committed level: the chase
+// The bot's styles play the whole game: on every committed level the chase
 // bot lets a monster see the pair, flees with Zorelle and still wins, by a
 // door it jammed between them where a door cuts the monster's way (Level_1's
 // one door lies on a loop of rooms, so there the win is the escape alone);
-// the coins bot goes for every coin and wins three stars. Each at least once in five
-// seeded attempts, booted as the app boots.
+// the coins bot goes for every coin and wins three stars. Each at least once
+// in five seeded attempts, booted as the app boots.
 
 #include <gtest/gtest.h>
 
