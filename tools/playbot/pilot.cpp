@@ -31,6 +31,10 @@ constexpr float kShoveSpeed = 3.0f;  // [Units: m/s]
 // A leaf's spring brings it back at about this pace, and someone walking
 // through swings it this far open. [Units: degrees/s, degrees]
 constexpr float kDoorCloseSpeed = 40.0f;
+// Rooms weighed as ways round or away when hunted, the nearest first.
+constexpr size_t kEscapeRooms = 8;
+// How long a patrol's way to its room is used before it is found again. [Units: game s]
+constexpr float kPatrolWaySeconds = 0.2f;
 constexpr float kDoorSwungOpen = 85.0f;
 
 float FlatDistance(const Vec3& a, const Vec3& b) {
@@ -196,6 +200,7 @@ Vec2 Pilot::LeadToExit(const LevelView& v, float now) {
 void Pilot::WatchPatrols(const LevelView& v) {
     poses_.clear();
     keep_.clear();
+    keepLengths_.clear();
     for (const MonsterView& m : v.monsters) {
         if (m.Hunting()) continue;
         keep_.push_back({m, m.position, s_.patrolBuffer});
@@ -206,8 +211,21 @@ void Pilot::WatchPatrols(const LevelView& v) {
         poses_.push_back(here);
         if (!m.destination || FlatDistance(m.position, v.player) > s_.watchRange) continue;
         // Where it will be on its way to its patrol room, facing along the way.
-        const auto way = FindRoute(m.position, *m.destination);
-        if (!way) continue;
+        // Its way is found again a few times a second, not every frame: it
+        // walks no more than a metre in between.
+        auto cached = std::find_if(patrolWays_.begin(), patrolWays_.end(),
+                                   [&](const PatrolWay& w) { return w.name == m.name; });
+        if (cached == patrolWays_.end() || lastNow_ - cached->time >= kPatrolWaySeconds ||
+            FlatDistance(cached->destination, *m.destination) > 0.5f) {
+            if (cached == patrolWays_.end()) cached = patrolWays_.emplace(patrolWays_.end());
+            cached->name = m.name;
+            cached->time = lastNow_;
+            cached->destination = *m.destination;
+            cached->way = FindRoute(m.position, *m.destination);
+        }
+        if (!cached->way || cached->way->corners.empty()) continue;
+        std::optional<Route> way = cached->way;
+        way->corners.front() = m.position;
         const Vec3 offset = m.senseCenter - m.position;
         const float ahead = glm::dot(offset, m.senseForward);
         float walked = 0, next = s_.poseSpacing;
@@ -230,6 +248,14 @@ void Pilot::WatchPatrols(const LevelView& v) {
     }
 }
 
+float Pilot::KeepLength(const Vec3& from, const Vec3& to) const {
+    for (const auto& [a, b, length] : keepLengths_)
+        if (a == from && b == to) return length;
+    const float length = RouteLength(from, to);
+    keepLengths_.push_back({from, to, length});
+    return length;
+}
+
 const MonsterView* Pilot::Exposed(const Vec3& point, float margin) const {
     for (const MonsterView& m : poses_) {
         SightSettings sight;
@@ -239,7 +265,7 @@ const MonsterView* Pilot::Exposed(const Vec3& point, float margin) const {
     // Too near by the way it walks, whatever it faces: it may turn any moment.
     for (const Keep& k : keep_)
         if (FlatDistance(k.from, point) < k.distance + margin &&
-            RouteLength(k.from, point) < k.distance + margin)
+            KeepLength(k.from, point) < k.distance + margin)
             return &k.monster;
     return nullptr;
 }
@@ -598,6 +624,13 @@ void Pilot::PlanEscape(const LevelView& v, float now) {
         goal = v.key.front().position;
     const float needed = toExit ? s_.exitClearance : s_.safeClearance;
 
+    // The rooms nearest the player: a way round or away leads through one of them.
+    std::vector<const RoomView*> rooms;
+    for (const RoomView& room : v.rooms) rooms.push_back(&room);
+    std::sort(rooms.begin(), rooms.end(), [&](const RoomView* a, const RoomView* b) {
+        return FlatDistance(a->target, v.player) < FlatDistance(b->target, v.player);
+    });
+    if (rooms.size() > kEscapeRooms) rooms.resize(kEscapeRooms);
     std::vector<Escape> options;
     auto consider = [&](Escape e, std::vector<Vec3> way) {
         if (way.empty()) return;
@@ -607,7 +640,8 @@ void Pilot::PlanEscape(const LevelView& v, float now) {
     if (goal) {
         if (const auto r = FindRoute(v.player, *goal); r && r->complete)
             consider({*goal, std::nullopt, true, toExit, 0}, r->corners);
-        for (const RoomView& room : v.rooms) {
+        for (const RoomView* r : rooms) {
+            const RoomView& room = *r;
             if (FlatDistance(room.target, v.player) < 4.0f) continue;
             const auto a = FindRoute(v.player, room.target);
             const auto b = FindRoute(room.target, *goal);
@@ -617,16 +651,27 @@ void Pilot::PlanEscape(const LevelView& v, float now) {
             consider({*goal, room.target, true, toExit, 0}, std::move(way));
         }
     }
-    if (s_.coinsWhileHunted)
-        for (const PickupView& c : v.coins) {
-            if (std::find(skipped_.begin(), skipped_.end(), c.object) != skipped_.end()) continue;
+    if (s_.coinsWhileHunted) {
+        // The nearest few: a far coin is no way out of a hunt.
+        std::vector<const PickupView*> near;
+        for (const PickupView& c : v.coins)
+            if (std::find(skipped_.begin(), skipped_.end(), c.object) == skipped_.end())
+                near.push_back(&c);
+        std::sort(near.begin(), near.end(), [&](const PickupView* a, const PickupView* b) {
+            return FlatDistance(a->position, v.player) < FlatDistance(b->position, v.player);
+        });
+        if (near.size() > 3) near.resize(3);
+        for (const PickupView* pc : near) {
+            const PickupView& c = *pc;
             if (const auto r = FindRoute(v.player, c.position); r && r->complete) {
                 Escape e{c.position, std::nullopt, false, false, 0};
                 e.coin = true;
                 consider(e, r->corners);
             }
         }
-    for (const RoomView& room : v.rooms) {
+    }
+    for (const RoomView* r : rooms) {
+        const RoomView& room = *r;
         if (FlatDistance(room.target, v.player) < 4.0f) continue;
         bool left = false;
         for (const Vec3& p : fleeLeft_) left |= FlatDistance(room.target, p) < 1.0f;
@@ -699,7 +744,10 @@ Vec2 Pilot::Evade(const LevelView& v, float now) {
             lies |= FlatDistance(c.position, escape_->target) < 0.1f;
         if (!lies) escape_.reset();
     }
-    if (!escape_ || now - escapeTime_ >= s_.replanSeconds) PlanEscape(v, now);
+    // A new plan when the last one is done, but no more often than a few
+    // times a second: weighing the ways plays every hunter's pursuit forward.
+    if ((!escape_ && now - escapeTime_ >= 0.1f) || now - escapeTime_ >= s_.replanSeconds)
+        PlanEscape(v, now);
     if (!escape_) {
         activity_ = "cornered";
         return {0, 0};
@@ -759,10 +807,12 @@ Vec2 Pilot::Drive(const LevelView& v, float now) {
                               (h->state == game::MonsterState::Follow &&
                                !std::isfinite(RouteLength(h->position, v.zorelle))));
     if (heldOff && !jam_) {
-        escape_.reset();
         activity_.clear();
         const Vec2 stick = Collect(v, now);
-        if (activity_.rfind("coin ", 0) == 0) return stick;
+        if (activity_.rfind("coin ", 0) == 0) {
+            escape_.reset();
+            return stick;
+        }
     }
     if (!hunters.empty()) {
         holdSince_ = -1;

@@ -23,6 +23,7 @@
 
 #include "engine/core/math.h"
 #include "tools/playbot/level_view.h"
+#include "tools/playbot/route.h"
 #include "tools/playbot/steering.h"
 
 namespace playbot {
@@ -113,6 +114,9 @@ class Pilot {
     // The poses of the patrols to keep out of sight of this frame: where each
     // stands and where it will be on its way to its patrol room.
     void WatchPatrols(const LevelView& v);
+    // Route length between two points, kept for the frame (the patrols'
+    // notice asks for the same ones many times).
+    float KeepLength(const engine::Vec3& from, const engine::Vec3& to) const;
     // The patrol pose that might notice someone at `point`; nullptr when none.
     const MonsterView* Exposed(const engine::Vec3& point, float margin) const;
     // The nearest reachable spot no patrol might notice and none is nearer to
@@ -170,6 +174,19 @@ class Pilot {
         float distance = 0;
     };
     std::vector<Keep> keep_;
+    struct KeptLength {
+        engine::Vec3 from, to;
+        float length;
+    };
+    mutable std::vector<KeptLength> keepLengths_;
+    // Each patrol's way to its patrol room as last found.
+    struct PatrolWay {
+        std::string name;
+        float time = 0;
+        engine::Vec3 destination{0, 0, 0};
+        std::optional<Route> way;
+    };
+    std::vector<PatrolWay> patrolWays_;
     bool holding_ = false;
     float clearSince_ = -1;
     float holdSince_ = -1;
