@@ -116,11 +116,19 @@ const PickupView* Pilot::NextPickup(const LevelView& v) {
     std::erase_if(all, [this](const PickupView* p) {
         return std::find(skipped_.begin(), skipped_.end(), p->object) != skipped_.end();
     });
-    if (!s_.riskyCoins)
+    // Held off by a jammed door: only what lies on the pair's side of it.
+    if (heldOff_)
         std::erase_if(all, [&v](const PickupView* p) {
-            const bool isKey = !v.key.empty() && v.key.front().object == p->object;
-            return !isKey && v.Patrolled(p->position);
+            return !std::isfinite(RouteLength(v.player, p->position));
         });
+    const auto patrolledCoin = [&v](const PickupView* p) {
+        const bool isKey = !v.key.empty() && v.key.front().object == p->object;
+        return !isKey && v.Patrolled(p->position);
+    };
+    // The coins in the patrols' rooms last: seen there, the pair holds the key
+    // and the others already and runs for the exit.
+    if (!s_.riskyCoins || (s_.riskyLast && !std::all_of(all.begin(), all.end(), patrolledCoin)))
+        std::erase_if(all, patrolledCoin);
     if (all.empty()) return nullptr;
     if (all.size() != tourPickups_) {
         std::vector<Vec3> points;
@@ -808,7 +816,11 @@ Vec2 Pilot::Drive(const LevelView& v, float now) {
                                !std::isfinite(RouteLength(h->position, v.zorelle))));
     if (heldOff && !jam_) {
         activity_.clear();
+        heldOff_ = true;
+        tourPickups_ = 0;  // the tour of what is in reach
         const Vec2 stick = Collect(v, now);
+        heldOff_ = false;
+        tourPickups_ = 0;
         if (activity_.rfind("coin ", 0) == 0) {
             escape_.reset();
             return stick;

@@ -46,6 +46,8 @@ struct PilotSettings {
     bool coinsWhileHeld = false;
     // Hunted, pick up the coins that lie on a way she stays clear of the hunters on.
     bool coinsWhileHunted = false;
+    // With riskyCoins: the key and the coins out of the patrols' rooms first.
+    bool riskyLast = false;
     // With `sneak` off: still keep out of sight until the key is held.
     bool sneakToKey = false;
 
@@ -149,6 +151,7 @@ class Pilot {
     std::vector<engine::Ref<engine::GameObject>> skipped_;
     std::vector<std::string> skippedNames_;
     float pickupStandSince_ = -1;
+    bool heldOff_ = false;  // the hunters are held behind a jammed door (NextPickup)
 
     // The tour: the pick-ups in visiting order, and how many it was planned for.
     std::vector<engine::Ref<engine::GameObject>> tour_;

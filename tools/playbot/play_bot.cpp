@@ -136,6 +136,7 @@ PilotSettings PilotFor(BotStyle style, PilotSettings base) {
             base.riskyCoins = true;
             base.coinsWhileHeld = true;
             base.coinsWhileHunted = true;
+            base.riskyLast = true;
             break;
     }
     return base;

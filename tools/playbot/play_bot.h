@@ -42,8 +42,8 @@ namespace playbot {
 // How the bot plays. Careful: sneaks past the patrols, leaves coins in
 // rooms they walk. Chase: sneaks to the key, then walks in the open, lets
 // itself be seen, flees with Zorelle and jams doors behind them. Coins: goes
-// for every coin (three stars), sneaking where it can, and on with the coins
-// while a door it jammed holds the hunters off.
+// for every coin (three stars), sneaking where it can, the patrols' rooms
+// last, and on with the coins while a door it jammed holds the hunters off.
 enum class BotStyle { Careful, Chase, Coins };
 const char* ToString(BotStyle s);
 // "careful", "chase" or "coins"; false for anything else.

@@ -97,10 +97,10 @@ TEST_P(CoinsBot, TakesEveryCoinAndThreeStars) {
     FAIL() << "No coins attempt on " << level << " won three stars:" << attempts;
 }
 
-// Level_3 to Level_5: the coins bot wins there with two stars at most so far
-// (docs/levels.md); their patrols see it on the coins' rooms and the pursuit
-// leaves no time for the rest.
-INSTANTIATE_TEST_SUITE_P(Loop, CoinsBot, ::testing::Values(1, 2),
+// Level_4 and Level_5: the coins bot wins there with two stars at most in
+// these seeds (docs/levels.md); seen in the patrols' rooms, the pursuit
+// leaves it no time for the last coins.
+INSTANTIATE_TEST_SUITE_P(Loop, CoinsBot, ::testing::Values(1, 2, 3),
                          [](const auto& info) { return "Level_" + std::to_string(info.param); });
 
 }  // namespace
