@@ -27,8 +27,8 @@ struct PursuitSettings {
 // The least distance [Units: m] beyond its catch distance that any chaser
 // keeps from Zorelle while she goes along `corners` (from her position now,
 // setting out after `herDelay` seconds) and it pursues her over the nav mesh,
-// until she is at the end of the way or the horizon is reached. Zero or less:
-// one catches her (played no further, so the figure is not how deep). +infinity
+// until she is at the end of the way or the horizon is reached. Negative: one
+// catches her (played no further, so the figure is not how deep). +infinity
 // without chasers or corners.
 float PursuitClearance(const std::vector<engine::Vec3>& corners, const std::vector<Chaser>& chasers,
                        const PursuitSettings& s = {}, float herDelay = 0);
