@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
                  "doors) or coins (every coin, three stars)",
          .take = [&](const std::string& value, std::string& err) {
              if (playbot::ParseBotStyle(value, botStyle)) return true;
-             err = "--bot-style takes careful, chase or coins, not '" + value + "'";
+             err = "takes careful, chase or coins, not '" + value + "'";
              return false;
          }});
 
