@@ -1,6 +1,7 @@
 // The game's entry point: who the app is, the command line in, the exit code
 // out. With --bot the playtest bot plays through the app's own frames and its
-// report goes to standard output as one JSON line when the run ends.
+// report goes to standard output as one JSON line when the run ends;
+// --bot-style picks how it plays.
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv) {
     bool botPlays = false;
+    playbot::BotStyle botStyle = playbot::BotStyle::Careful;
     engine::AppConfig app;
     app.name = "zorelle";
     app.dataFolder = "zorelle";
@@ -24,6 +26,16 @@ int main(int argc, char** argv) {
         {.name = "--bot",
          .help = "the playtest bot plays; its report goes to standard output as one JSON line",
          .take = [&](const std::string&, std::string&) { return botPlays = true; }});
+    app.options.push_back(
+        {.name = "--bot-style",
+         .valueName = "STYLE",
+         .help = "how the bot plays: careful (unseen, the default), chase (seen, flees and jams "
+                 "doors) or coins (every coin, three stars)",
+         .take = [&](const std::string& value, std::string& err) {
+             if (playbot::ParseBotStyle(value, botStyle)) return true;
+             err = "takes careful, chase or coins, not '" + value + "'";
+             return false;
+         }});
 
     std::vector<std::string> args(argv, argv + argc);
     engine::AppArgs parsed;
@@ -41,6 +53,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<playbot::PlayBot> bot;
     playbot::BotSettings botSettings;
     botSettings.seed = parsed.seed;
+    botSettings.pilot = playbot::PilotFor(botStyle);
     if (const char* trace = std::getenv("ZR_BOT_TRACE"))
         botSettings.traceSeconds = std::strtof(trace, nullptr);
     // Without --frames the bot's run lasts until its attempt ends (or times out).

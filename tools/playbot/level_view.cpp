@@ -1,5 +1,6 @@
 #include "tools/playbot/level_view.h"
 
+#include <cmath>
 #include <limits>
 
 #include "engine/core/scene.h"
@@ -67,11 +68,20 @@ DoorView ReadDoor(game::Door& door) {
     d.name = door.gameObject()->parent() ? door.gameObject()->parent()->name() : door.name();
     d.jammed = door.IsLock;
     d.kicked = door.isKick;
+    // Near shut (well inside the jamming angle) and hardly swinging.
+    constexpr float kSettledAngle = 8.0f;   // [Units: degrees]
+    constexpr float kSettledSwing = 40.0f;  // [Units: degrees/s]
+    d.swing = std::fabs(
+        engine::math::DeltaAngle(door.startRotate.x, door.transform().localEulerAngles().x));
+    if (engine::RigidBody* rb = door.rb.Get(); rb && !rb->isKinematic())
+        d.swingSpeed = glm::length(rb->angularVelocity());
+    d.settled = d.swing < kSettledAngle && d.swingSpeed < kSettledSwing;
     for (const auto* ref : {&door.doorCollider1, &door.doorCollider2})
         if (game::DoorCollider* dc = ref->Get())
             if (auto* box = dc->gameObject()->GetComponent<engine::Collider>()) {
                 d.jamPoints.push_back(box->bounds().center());
                 d.jamBoxes.push_back(box->bounds());
+                d.crateIn.push_back(dc->HaveBlockItems());
             }
     if (d.jamPoints.size() == 2) {
         d.center = (d.jamPoints[0] + d.jamPoints[1]) * 0.5f;
@@ -105,8 +115,9 @@ void ReadSense(const game::Monster& m, MonsterView& mv) {
 }  // namespace
 
 bool MonsterView::Hunting() const {
+    // A kick is part of a pursuit: the monster runs on after Zorelle once the door gives.
     return state == game::MonsterState::Scream || state == game::MonsterState::Follow ||
-           state == game::MonsterState::Attack;
+           state == game::MonsterState::Attack || state == game::MonsterState::KickDoor;
 }
 
 std::vector<const MonsterView*> LevelView::Hunters() const {

@@ -74,7 +74,7 @@ struct MonsterView {
     // [Units: m] added to the all-round radius a watcher keeps (the bot's own
     // caution for a monster whose next move it cannot tell).
     float closeBoost = 0;
-    // Screaming at the pair or pursuing Zorelle.
+    // Screaming at the pair, pursuing Zorelle or kicking a door on the way.
     bool Hunting() const;
 };
 
@@ -97,6 +97,14 @@ struct DoorView {
     std::vector<engine::Bounds> jamBoxes;  // the same volumes as world boxes
     bool jammed = false;
     bool kicked = false;  // a monster's kick is under way
+    // The leaf hangs shut and still: a crate that comes into a volume now jams
+    // it (one that came in while it swung does not, until something else
+    // enters or leaves a volume).
+    bool settled = true;
+    float swing = 0;       // [Units: degrees] from shut
+    float swingSpeed = 0;  // [Units: degrees/s]
+    // A crate is registered in the volume of the same index (jamPoints).
+    std::vector<bool> crateIn;
 };
 
 struct RoomView {

@@ -28,7 +28,14 @@ constexpr float kBehindCrate = 1.3f;
 constexpr float kCrateBody = 1.3f;
 // How fast a shoved crate goes, and how long a swung door takes to settle shut.
 constexpr float kShoveSpeed = 3.0f;  // [Units: m/s]
-constexpr float kDoorSettle = 0.7f;  // [Units: s]
+// A leaf's spring brings it back at about this pace, and someone walking
+// through swings it this far open. [Units: degrees/s, degrees]
+constexpr float kDoorCloseSpeed = 40.0f;
+// Rooms weighed as ways round or away when hunted, the nearest first.
+constexpr size_t kEscapeRooms = 8;
+// How long a patrol's way to its room is used before it is found again. [Units: game s]
+constexpr float kPatrolWaySeconds = 0.2f;
+constexpr float kDoorSwungOpen = 85.0f;
 
 float FlatDistance(const Vec3& a, const Vec3& b) {
     return glm::length(Vec2(a.x - b.x, a.z - b.z));
@@ -109,11 +116,19 @@ const PickupView* Pilot::NextPickup(const LevelView& v) {
     std::erase_if(all, [this](const PickupView* p) {
         return std::find(skipped_.begin(), skipped_.end(), p->object) != skipped_.end();
     });
-    if (!s_.riskyCoins)
+    // Held off by a jammed door: only what lies on the pair's side of it.
+    if (heldOff_)
         std::erase_if(all, [&v](const PickupView* p) {
-            const bool isKey = !v.key.empty() && v.key.front().object == p->object;
-            return !isKey && v.Patrolled(p->position);
+            return !std::isfinite(RouteLength(v.player, p->position));
         });
+    const auto patrolledCoin = [&v](const PickupView* p) {
+        const bool isKey = !v.key.empty() && v.key.front().object == p->object;
+        return !isKey && v.Patrolled(p->position);
+    };
+    // The coins in the patrols' rooms last: seen there, the pair holds the key
+    // and the others already and runs for the exit.
+    if (!s_.riskyCoins || (s_.riskyLast && !std::all_of(all.begin(), all.end(), patrolledCoin)))
+        std::erase_if(all, patrolledCoin);
     if (all.empty()) return nullptr;
     if (all.size() != tourPickups_) {
         std::vector<Vec3> points;
@@ -193,6 +208,7 @@ Vec2 Pilot::LeadToExit(const LevelView& v, float now) {
 void Pilot::WatchPatrols(const LevelView& v) {
     poses_.clear();
     keep_.clear();
+    keepLengths_.clear();
     for (const MonsterView& m : v.monsters) {
         if (m.Hunting()) continue;
         keep_.push_back({m, m.position, s_.patrolBuffer});
@@ -203,8 +219,21 @@ void Pilot::WatchPatrols(const LevelView& v) {
         poses_.push_back(here);
         if (!m.destination || FlatDistance(m.position, v.player) > s_.watchRange) continue;
         // Where it will be on its way to its patrol room, facing along the way.
-        const auto way = FindRoute(m.position, *m.destination);
-        if (!way) continue;
+        // Its way is found again a few times a second, not every frame: it
+        // walks no more than a metre in between.
+        auto cached = std::find_if(patrolWays_.begin(), patrolWays_.end(),
+                                   [&](const PatrolWay& w) { return w.name == m.name; });
+        if (cached == patrolWays_.end() || lastNow_ - cached->time >= kPatrolWaySeconds ||
+            FlatDistance(cached->destination, *m.destination) > 0.5f) {
+            if (cached == patrolWays_.end()) cached = patrolWays_.emplace(patrolWays_.end());
+            cached->name = m.name;
+            cached->time = lastNow_;
+            cached->destination = *m.destination;
+            cached->way = FindRoute(m.position, *m.destination);
+        }
+        if (!cached->way || cached->way->corners.empty()) continue;
+        std::optional<Route> way = cached->way;
+        way->corners.front() = m.position;
         const Vec3 offset = m.senseCenter - m.position;
         const float ahead = glm::dot(offset, m.senseForward);
         float walked = 0, next = s_.poseSpacing;
@@ -227,6 +256,14 @@ void Pilot::WatchPatrols(const LevelView& v) {
     }
 }
 
+float Pilot::KeepLength(const Vec3& from, const Vec3& to) const {
+    for (const auto& [a, b, length] : keepLengths_)
+        if (a == from && b == to) return length;
+    const float length = RouteLength(from, to);
+    keepLengths_.push_back({from, to, length});
+    return length;
+}
+
 const MonsterView* Pilot::Exposed(const Vec3& point, float margin) const {
     for (const MonsterView& m : poses_) {
         SightSettings sight;
@@ -236,7 +273,7 @@ const MonsterView* Pilot::Exposed(const Vec3& point, float margin) const {
     // Too near by the way it walks, whatever it faces: it may turn any moment.
     for (const Keep& k : keep_)
         if (FlatDistance(k.from, point) < k.distance + margin &&
-            RouteLength(k.from, point) < k.distance + margin)
+            KeepLength(k.from, point) < k.distance + margin)
             return &k.monster;
     return nullptr;
 }
@@ -307,7 +344,9 @@ std::optional<Vec3> Pilot::HidingSpot(const LevelView& v) const {
 }
 
 bool Pilot::Sneak(const LevelView& v, float now, const Vec3& goal, Vec2& stick) {
-    if (poses_.empty() || !s_.sneak) {
+    // Seen only once the key is held: the pair then runs for the exit.
+    const bool sneaking = s_.sneak || (s_.sneakToKey && !v.haveKey);
+    if (poses_.empty() || !sneaking) {
         holding_ = false;
         return false;
     }
@@ -373,10 +412,13 @@ bool Pilot::Sneak(const LevelView& v, float now, const Vec3& goal, Vec2& stick) 
 }
 
 float Pilot::ScreamLeft(const MonsterView& m, float early) const {
-    if (m.state != game::MonsterState::Scream) return 0;
+    // A monster kicking a door stands there for the kick's length too.
+    const bool kicking = m.state == game::MonsterState::KickDoor;
+    if (m.state != game::MonsterState::Scream && !kicking) return 0;
+    const float standing = kicking ? s_.kickSeconds : s_.screamSeconds;
     for (const auto& [name, since] : screamSince_)
-        if (name == m.name) return std::max(0.0f, s_.screamSeconds - early - (lastNow_ - since));
-    return std::max(0.0f, s_.screamSeconds - early);
+        if (name == m.name) return std::max(0.0f, standing - early - (lastNow_ - since));
+    return std::max(0.0f, standing - early);
 }
 
 float Pilot::HerClearance(const LevelView& v, const std::vector<Vec3>& playerWay) const {
@@ -453,14 +495,17 @@ bool Pilot::PlanJam(const LevelView& v, const MonsterView& hunter) {
                         : std::max(RouteLength(v.player, wait) / kPlayerSpeed, herSeconds) + 0.5f;
             const float ready =
                 drawn + (herSide ? toBehind : RouteLength(wait, behind)) / kPlayerSpeed;
+            // The leaf swings back while the player gets behind the crate: the
+            // crate goes in once both are done.
+            const float settle = (herSide ? d.swing : kDoorSwungOpen) / kDoorCloseSpeed + 0.3f;
             const float seconds =
-                ready + FlatDistance(c.position, ours) / kShoveSpeed + kDoorSettle;
+                std::max(ready + FlatDistance(c.position, ours) / kShoveSpeed, drawn + settle);
             const float spare = hunterSeconds - seconds;
             if (spare < s_.jamLead || (best && spare <= bestSpare)) continue;
-            best = JamPlan{d.door,  c.item,
-                           ours,    d.jamBoxes[o],
-                           theirs,  JamWait(ours, theirs, c.position),
-                           herSide, lastNow_ + seconds + 4.0f};
+            best = JamPlan{
+                d.door, c.item, ours, d.jamBoxes[o], theirs, JamWait(ours, theirs, c.position),
+                o,      herSide};
+            best->until = lastNow_ + seconds + 4.0f;
             bestSpare = spare;
         }
     }
@@ -503,10 +548,35 @@ Vec2 Pilot::Jam(const LevelView& v, float now) {
         std::abs(glm::dot(box.extents(), Vec3(std::abs(across.x), 0, std::abs(across.z))));
     const bool inside =
         fromPlane < half + 1.0f && fromPlane > half + 0.1f && sideways < width - 0.3f;
+    const DoorView* dv = nullptr;
+    for (const DoorView& d : v.doors)
+        if (d.door.Get() == door) dv = &d;
+    const bool settled = !dv || dv->settled;
+    const bool registered = dv && jam_->side < static_cast<int>(dv->crateIn.size()) &&
+                            dv->crateIn[static_cast<size_t>(jam_->side)];
     if (inside) {
         // In the volume: the door jams once it swings shut and nobody stands in
-        // the volume beside the crate (that would free it again).
+        // the volume beside the crate (that would free it again). A crate that
+        // came in while the leaf still swung is only weighed again when
+        // something enters or leaves a volume: the player steps in and out.
         shoving_ = false;
+        const bool inBox = box.Contains(Vec3(v.player.x, box.center().y, v.player.z));
+        if (!jam_->stepIn && registered && settled && !inBox && jam_->stepIns < 2 &&
+            now - jam_->steppedOut > 0.6f) {
+            jam_->stepIn = true;
+            ++jam_->stepIns;
+            jam_->until = std::max(jam_->until, now + 3.0f);
+        }
+        if (jam_->stepIn) {
+            const float toFree = glm::dot(jam_->jamPoint - c, across) >= 0 ? 1.0f : -1.0f;
+            Vec3 in = jam_->jamPoint + across * toFree * std::max(0.0f, width - 0.6f);
+            in.y = v.player.y;
+            if (!inBox)
+                return SteerTo(in, 0.3f, v.player, now,
+                               "stepping beside the crate to jam the door");
+            jam_->stepIn = false;
+            jam_->steppedOut = now;
+        }
         return SteerTo(jam_->wait, 0.5f, v.player, now, "waiting for the door to jam");
     }
     // Zorelle comes through the door first (the crate would shut her out) and
@@ -531,6 +601,14 @@ Vec2 Pilot::Jam(const LevelView& v, float now) {
         shoving_ = false;
         return SteerTo(behind, 0.3f, v.player, now, "getting behind a crate");
     }
+    // A crate that comes into the volume while the leaf still swings does not
+    // jam it: hold the crate short of the volume until the door hangs still.
+    if (!settled && fromPlane < half + 2.2f) {
+        shoving_ = true;
+        steer_.ClearGoal();
+        activity_ = "waiting for the door to settle";
+        return {0, 0};
+    }
     shoving_ = true;
     activity_ = "shoving a crate into a door";
     steer_.ClearGoal();
@@ -554,6 +632,13 @@ void Pilot::PlanEscape(const LevelView& v, float now) {
         goal = v.key.front().position;
     const float needed = toExit ? s_.exitClearance : s_.safeClearance;
 
+    // The rooms nearest the player: a way round or away leads through one of them.
+    std::vector<const RoomView*> rooms;
+    for (const RoomView& room : v.rooms) rooms.push_back(&room);
+    std::sort(rooms.begin(), rooms.end(), [&](const RoomView* a, const RoomView* b) {
+        return FlatDistance(a->target, v.player) < FlatDistance(b->target, v.player);
+    });
+    if (rooms.size() > kEscapeRooms) rooms.resize(kEscapeRooms);
     std::vector<Escape> options;
     auto consider = [&](Escape e, std::vector<Vec3> way) {
         if (way.empty()) return;
@@ -563,7 +648,8 @@ void Pilot::PlanEscape(const LevelView& v, float now) {
     if (goal) {
         if (const auto r = FindRoute(v.player, *goal); r && r->complete)
             consider({*goal, std::nullopt, true, toExit, 0}, r->corners);
-        for (const RoomView& room : v.rooms) {
+        for (const RoomView* r : rooms) {
+            const RoomView& room = *r;
             if (FlatDistance(room.target, v.player) < 4.0f) continue;
             const auto a = FindRoute(v.player, room.target);
             const auto b = FindRoute(room.target, *goal);
@@ -573,7 +659,27 @@ void Pilot::PlanEscape(const LevelView& v, float now) {
             consider({*goal, room.target, true, toExit, 0}, std::move(way));
         }
     }
-    for (const RoomView& room : v.rooms) {
+    if (s_.coinsWhileHunted) {
+        // The nearest few: a far coin is no way out of a hunt.
+        std::vector<const PickupView*> near;
+        for (const PickupView& c : v.coins)
+            if (std::find(skipped_.begin(), skipped_.end(), c.object) == skipped_.end())
+                near.push_back(&c);
+        std::sort(near.begin(), near.end(), [&](const PickupView* a, const PickupView* b) {
+            return FlatDistance(a->position, v.player) < FlatDistance(b->position, v.player);
+        });
+        if (near.size() > 3) near.resize(3);
+        for (const PickupView* pc : near) {
+            const PickupView& c = *pc;
+            if (const auto r = FindRoute(v.player, c.position); r && r->complete) {
+                Escape e{c.position, std::nullopt, false, false, 0};
+                e.coin = true;
+                consider(e, r->corners);
+            }
+        }
+    }
+    for (const RoomView* r : rooms) {
+        const RoomView& room = *r;
         if (FlatDistance(room.target, v.player) < 4.0f) continue;
         bool left = false;
         for (const Vec3& p : fleeLeft_) left |= FlatDistance(room.target, p) < 1.0f;
@@ -585,6 +691,11 @@ void Pilot::PlanEscape(const LevelView& v, float now) {
     // way (to the goal or away) she keeps farthest from the hunters on.
     auto score = [&](const Escape& e) {
         const float c = std::min(e.clearance, 20.0f);
+        // A coin she stays well clear of the hunters on comes before the way out.
+        if (e.coin)
+            return e.clearance > s_.safeClearance + 1.0f
+                       ? 150.0f + c - 0.2f * FlatDistance(e.target, v.player)
+                       : -1000.0f;
         return (e.toGoal && e.clearance > needed ? 100.0f : 0.0f) + c - (e.via ? 1.0f : 0.0f);
     };
     const Escape* best = nullptr;
@@ -634,7 +745,17 @@ Vec2 Pilot::Evade(const LevelView& v, float now) {
         if (fleeLeft_.size() > 2) fleeLeft_.erase(fleeLeft_.begin());
         escape_.reset();
     }
-    if (!escape_ || now - escapeTime_ >= s_.replanSeconds) PlanEscape(v, now);
+    // The coin run to is taken (or gone): on to the next choice.
+    if (escape_ && escape_->coin) {
+        bool lies = false;
+        for (const PickupView& c : v.coins)
+            lies |= FlatDistance(c.position, escape_->target) < 0.1f;
+        if (!lies) escape_.reset();
+    }
+    // A new plan when the last one is done, but no more often than a few
+    // times a second: weighing the ways plays every hunter's pursuit forward.
+    if ((!escape_ && now - escapeTime_ >= 0.1f) || now - escapeTime_ >= s_.replanSeconds)
+        PlanEscape(v, now);
     if (!escape_) {
         activity_ = "cornered";
         return {0, 0};
@@ -644,6 +765,9 @@ Vec2 Pilot::Evade(const LevelView& v, float now) {
         return SteerTo(*escape_->via, 1.5f, v.player, now,
                        fmt::format("taking Zorelle round {} toward the {}", monster,
                                    escape_->toExit ? "exit" : "key"));
+    if (escape_->coin)
+        return SteerTo(escape_->target, s_.pickupReach, v.player, now,
+                       fmt::format("coin on the run from {}", monster));
     if (escape_->toExit) return LeadToExit(v, now);
     if (escape_->toGoal)
         return SteerTo(escape_->target, s_.pickupReach, v.player, now,
@@ -672,15 +796,36 @@ Vec2 Pilot::Drive(const LevelView& v, float now) {
     for (const MonsterView& m : v.monsters) {
         auto it = std::find_if(screamSince_.begin(), screamSince_.end(),
                                [&](const auto& e) { return e.first == m.name; });
-        if (m.state == game::MonsterState::Scream && it == screamSince_.end())
+        const bool standing =
+            m.state == game::MonsterState::Scream || m.state == game::MonsterState::KickDoor;
+        if (standing && it == screamSince_.end())
             screamSince_.push_back({m.name, now});
-        else if (m.state != game::MonsterState::Scream && it != screamSince_.end())
+        else if (!standing && it != screamSince_.end())
             screamSince_.erase(it);
     }
     const auto hunters = v.Hunters();
     for (const MonsterView* h : hunters)
         if (std::find(huntersSeen_.begin(), huntersSeen_.end(), h->name) == huntersSeen_.end())
             huntersSeen_.push_back(h->name);
+    // Going for every coin: a hunter held behind a jammed door (kicking it, or
+    // on its way to) leaves the pair the kick's time for the coins near them.
+    bool heldOff = s_.coinsWhileHeld && !hunters.empty();
+    for (const MonsterView* h : hunters)
+        heldOff = heldOff && (h->state == game::MonsterState::KickDoor ||
+                              (h->state == game::MonsterState::Follow &&
+                               !std::isfinite(RouteLength(h->position, v.zorelle))));
+    if (heldOff && !jam_) {
+        activity_.clear();
+        heldOff_ = true;
+        tourPickups_ = 0;  // the tour of what is in reach
+        const Vec2 stick = Collect(v, now);
+        heldOff_ = false;
+        tourPickups_ = 0;
+        if (activity_.rfind("coin ", 0) == 0) {
+            escape_.reset();
+            return stick;
+        }
+    }
     if (!hunters.empty()) {
         holdSince_ = -1;
         holding_ = false;

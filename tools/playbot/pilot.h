@@ -23,6 +23,7 @@
 
 #include "engine/core/math.h"
 #include "tools/playbot/level_view.h"
+#include "tools/playbot/route.h"
 #include "tools/playbot/steering.h"
 
 namespace playbot {
@@ -40,6 +41,15 @@ struct PilotSettings {
     // Keep out of the patrols' sight (wait for them to pass, hide). Off: the
     // pair walks its way in the open, is seen and has to flee and jam doors.
     bool sneak = true;
+    // While every hunter is held behind a jammed door, go on with the coins
+    // (the kick takes its time) instead of running for the exit.
+    bool coinsWhileHeld = false;
+    // Hunted, pick up the coins that lie on a way she stays clear of the hunters on.
+    bool coinsWhileHunted = false;
+    // With riskyCoins: the key and the coins out of the patrols' rooms first.
+    bool riskyLast = false;
+    // With `sneak` off: still keep out of sight until the key is held.
+    bool sneakToKey = false;
 
     // ---- hunters ----
     float zorelleSpeed = 6.0f;  // [Units: m/s] her pace when led away (she walks 5, runs 10)
@@ -48,6 +58,7 @@ struct PilotSettings {
     float safeClearance = 3.0f;
     float exitClearance = 0.5f;
     float screamSeconds = 4.0f;    // [Units: game s] a hunter screams this long before it runs
+    float kickSeconds = 5.7f;      // [Units: game s] and kicks a jammed door this long
     float replanSeconds = 0.5f;    // [Units: game s] how often the escape is chosen anew
     float jamLead = 0.5f;          // [Units: game s] spare time before a hunter reaches a door
     float jamWaitDistance = 6.5f;  // [Units: m] from the door to where Zorelle is drawn
@@ -105,6 +116,9 @@ class Pilot {
     // The poses of the patrols to keep out of sight of this frame: where each
     // stands and where it will be on its way to its patrol room.
     void WatchPatrols(const LevelView& v);
+    // Route length between two points, kept for the frame (the patrols'
+    // notice asks for the same ones many times).
+    float KeepLength(const engine::Vec3& from, const engine::Vec3& to) const;
     // The patrol pose that might notice someone at `point`; nullptr when none.
     const MonsterView* Exposed(const engine::Vec3& point, float margin) const;
     // The nearest reachable spot no patrol might notice and none is nearer to
@@ -137,6 +151,7 @@ class Pilot {
     std::vector<engine::Ref<engine::GameObject>> skipped_;
     std::vector<std::string> skippedNames_;
     float pickupStandSince_ = -1;
+    bool heldOff_ = false;  // the hunters are held behind a jammed door (NextPickup)
 
     // The tour: the pick-ups in visiting order, and how many it was planned for.
     std::vector<engine::Ref<engine::GameObject>> tour_;
@@ -162,6 +177,19 @@ class Pilot {
         float distance = 0;
     };
     std::vector<Keep> keep_;
+    struct KeptLength {
+        engine::Vec3 from, to;
+        float length;
+    };
+    mutable std::vector<KeptLength> keepLengths_;
+    // Each patrol's way to its patrol room as last found.
+    struct PatrolWay {
+        std::string name;
+        float time = 0;
+        engine::Vec3 destination{0, 0, 0};
+        std::optional<Route> way;
+    };
+    std::vector<PatrolWay> patrolWays_;
     bool holding_ = false;
     float clearSince_ = -1;
     float holdSince_ = -1;
@@ -176,8 +204,15 @@ class Pilot {
         engine::Bounds box;              // and its world box
         engine::Vec3 far{0, 0, 0};       // the centre of the volume on the hunter's side
         engine::Vec3 wait{0, 0, 0};      // where the player draws Zorelle to first
+        int side = 0;                    // the index of the pair's volume in DoorView::jamPoints
         bool herThrough = false;         // Zorelle is on the pair's side, out of the way
-        float until = 0;                 // [Units: game s] the shove is given up after this
+        // The crate lies in the volume but came in while the leaf swung: the
+        // player steps into the volume and out again, which has the door
+        // weigh its volumes anew, now shut.
+        bool stepIn = false;
+        int stepIns = 0;
+        float steppedOut = -1e9f;  // [Units: game s] when the player last came out of it
+        float until = 0;           // [Units: game s] the shove is given up after this
     };
     std::optional<JamPlan> jam_;
     bool shoving_ = false;
@@ -189,12 +224,13 @@ class Pilot {
         std::optional<engine::Vec3> via;  // a room to pass through first
         bool toGoal = false;              // the key or the exit (else away)
         bool toExit = false;
+        bool coin = false;    // a coin picked up on the run
         float clearance = 0;  // [Units: m] see HerClearance
     };
     std::optional<Escape> escape_;
     float escapeTime_ = -1e9f;
     std::vector<engine::Vec3> fleeLeft_;  // the last rooms run away to
-    // Since when each screaming monster screams (game time), by name.
+    // Since when each screaming (or kicking) monster stands (game time), by name.
     std::vector<std::pair<std::string, float>> screamSince_;
 };
 

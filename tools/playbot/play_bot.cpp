@@ -129,10 +129,14 @@ PilotSettings PilotFor(BotStyle style, PilotSettings base) {
             break;
         case BotStyle::Chase:
             base.sneak = false;
+            base.sneakToKey = true;
             base.riskyCoins = true;
             break;
         case BotStyle::Coins:
             base.riskyCoins = true;
+            base.coinsWhileHeld = true;
+            base.coinsWhileHunted = true;
+            base.riskyLast = true;
             break;
     }
     return base;
@@ -390,6 +394,7 @@ void PlayBot::Tick() {
         Abort("the level went away while " + lastActivity_);
         return;
     }
+    const double planStart = WallNow();
     const LevelView view = reader_.Read();
     if (view.valid && view.zorelleCaught && catchCause_.empty()) {
         for (const MonsterView& m : view.monsters)
@@ -441,6 +446,8 @@ void PlayBot::Tick() {
         return;
     }
     const Vec2 stick = pilot_.Drive(view, now);
+    planSeconds_ += WallNow() - planStart;
+    ++planFrames_;
     SetStick(stick);
     lastStick_ = stick;
     if (s_.traceSeconds > 0 && now - lastTrace_ >= s_.traceSeconds && view.valid) {
@@ -452,6 +459,9 @@ void PlayBot::Tick() {
         for (const DoorView& d : view.doors)
             if (d.jammed || d.kicked)
                 hunters += fmt::format(" | {} {}", d.name, d.kicked ? "kicked" : "jammed");
+            else if (!d.settled)
+                hunters += fmt::format(" | {} swinging {:.0f} deg at {:.0f} deg/s", d.name, d.swing,
+                                       d.swingSpeed);
         for (const CrateView& c : view.crates)
             hunters += fmt::format(" | {} ({:.1f}, {:.1f})", c.name, c.position.x, c.position.z);
         const auto& goal = pilot_.Goal();

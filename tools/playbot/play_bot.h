@@ -40,9 +40,10 @@ class GameScript;
 namespace playbot {
 
 // How the bot plays. Careful: sneaks past the patrols, leaves coins in
-// rooms they walk. Chase: walks in the open, lets itself be seen, flees with
-// Zorelle and jams doors behind them. Coins: goes for every coin (three
-// stars), sneaking where it can.
+// rooms they walk. Chase: sneaks to the key, then walks in the open, lets
+// itself be seen, flees with Zorelle and jams doors behind them. Coins: goes
+// for every coin (three stars), sneaking where it can, the patrols' rooms
+// last, and on with the coins while a door it jammed holds the hunters off.
 enum class BotStyle { Careful, Chase, Coins };
 const char* ToString(BotStyle s);
 // "careful", "chase" or "coins"; false for anything else.
@@ -98,6 +99,10 @@ class PlayBot {
     RunReport Report() const;
     // Attempts that have ended so far (cheaper than Report() for a per-frame look).
     int AttemptsEnded() const { return static_cast<int>(report_.attempts.size()); }
+    // [Units: wall s] time spent reading the level and planning the stick, and
+    // the frames it was spent on (the frames of play, end screens aside).
+    double PlanSeconds() const { return planSeconds_; }
+    int PlanFrames() const { return planFrames_; }
     // Ends the run: an attempt under way is reported unfinished with `cause`.
     // Needs no runtime (the app ends the bot after tearing its runtime down).
     void Abort(const std::string& cause);
@@ -152,6 +157,8 @@ class PlayBot {
     float lastTapEnd_ = -1e9f;
     engine::Vec2 tapPoint_{0, 0};
 
+    double planSeconds_ = 0;
+    int planFrames_ = 0;
     double wallStart_ = 0;
     float gameStart_ = -1;
 };

@@ -42,11 +42,13 @@ float PursuitClearance(const std::vector<Vec3>& corners, const std::vector<Chase
     const float wayTime = herDelay + Length(corners) / s.zorelleSpeed;
     const float until = std::min(wayTime, s.horizon);
     for (const Chaser& c : chasers) {
+        if (clearance < 0) break;
         Vec3 at = c.position;
         for (float t = 0;; t += s.step) {
             const Vec3 her = Along(corners, s.zorelleSpeed * std::max(0.0f, t - herDelay));
             clearance = std::min(clearance, Flat(at, her) - c.catchDistance);
-            if (t >= until) break;
+            // Caught on this way: how much deeper no caller asks.
+            if (t >= until || clearance < 0) break;
             const float moving = std::min(s.step, std::max(0.0f, t + s.step - c.delay));
             if (moving <= 0) continue;
             // One step of its pursuit: along its way to where she is now.

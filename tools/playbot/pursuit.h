@@ -28,7 +28,8 @@ struct PursuitSettings {
 // keeps from Zorelle while she goes along `corners` (from her position now,
 // setting out after `herDelay` seconds) and it pursues her over the nav mesh,
 // until she is at the end of the way or the horizon is reached. Negative: one
-// catches her. +infinity without chasers or corners.
+// catches her (played no further, so the figure is not how deep). +infinity
+// without chasers or corners.
 float PursuitClearance(const std::vector<engine::Vec3>& corners, const std::vector<Chaser>& chasers,
                        const PursuitSettings& s = {}, float herDelay = 0);
 

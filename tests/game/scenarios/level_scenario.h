@@ -4,8 +4,15 @@
 // the player, the companion, a monster or a crate somewhere, hold the stick,
 // and read the doors' geometry. Shared by the scenario tests and the monster
 // benchmark; it uses no test framework itself.
+//
+// The level's fog runs on the back end chosen with UseFogBackend before the
+// level loads (the GPU one on an offscreen context shared by the binary). The
+// cameras are switched off once the level stands: a scenario watches the
+// play, not the picture, and drawing the level in software would take most
+// of a GPU run's time.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,12 +22,15 @@
 #include "engine/core/math.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
+#include "engine/gpu/gpu_context.h"
+#include "engine/gpu/graphics_device.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_service.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/input.h"
+#include "engine/render/camera.h"
 #include "engine/serial/content.h"
 #include "engine/serial/scene_file.h"
 #include "engine/store/memory_preference_store.h"
@@ -29,6 +39,8 @@
 #include "game/characters/monster.h"
 #include "game/characters/player.h"
 #include "game/characters/zorelle.h"
+#include "game/fog/fog_backend.h"
+#include "game/fog/fog_of_war_manager.h"
 #include "game/save/sdata.h"
 #include "game/shell/game_boot.h"
 #include "game/shell/scene_loader.h"
@@ -43,6 +55,26 @@ namespace scenario {
 using engine::Vec3;
 
 constexpr float kDt = 0.02f;
+
+// Selects the fog's back end for the levels loaded from now on; false when
+// the GPU is asked for and this machine has no GL context with compute
+// shaders. The GPU's context is made once and kept for the binary.
+inline bool UseFogBackend(game::FogBackend b) {
+    if (b == game::FogBackend::Gpu) {
+        static std::unique_ptr<engine::GpuContext> ctx;
+        static bool tried = false;
+        if (!tried && !engine::GraphicsDevice::available()) {
+            tried = true;
+            std::string error;
+            ctx = engine::GpuContext::Create({.width = 320, .height = 240}, error);
+        }
+        if (!engine::GraphicsDevice::available() || !game::FogBackends::GpuSupported())
+            return false;
+    }
+    game::FogBackends::SetSetting(b == game::FogBackend::Gpu ? game::FogBackendSetting::Gpu
+                                                             : game::FogBackendSetting::Cpu);
+    return true;
+}
 
 // A doorway: its middle on the floor and the normal across the wall toward
 // the door's first volume.
@@ -65,7 +97,12 @@ class LevelScenario {
         game::SceneLoader::SetFirstSceneOverride(level);
         rt_ = std::make_unique<engine::Runtime>();
         ok_ = static_cast<bool>(engine::SceneManager::LoadScene("Shell"));
-        Run(0.5f);
+        // The shell brings the level on its first frames; its cameras go as it comes.
+        for (int frame = 0; frame < static_cast<int>(0.5f / kDt + 0.5f); ++frame) {
+            Step();
+            for (engine::Camera* c : engine::FindObjectsOfType<engine::Camera>())
+                c->SetEnabled(false);
+        }
         ok_ =
             ok_ && game::GameScript::Instance.Get() && engine::SceneManager::GetSceneByName(level);
         // The player taps PLAY: the stick steers only once the start screen is gone.
@@ -80,12 +117,18 @@ class LevelScenario {
         game::SceneLoader::SetFirstSceneOverride("");
         game::SLS::ResetForTests();
         engine::PlayerPrefs::SetStore(nullptr);
+        game::FogBackends::SetSetting(game::FogBackendSetting::Auto);
         engine::Log::SetStderr(true);
     }
     LevelScenario(const LevelScenario&) = delete;
     LevelScenario& operator=(const LevelScenario&) = delete;
 
     bool ok() const { return ok_; }
+    // The back end the level's fog runs on; nullopt without a fog manager.
+    std::optional<game::FogBackend> fogBackend() const {
+        game::FogOfWarManager* fog = game::FogOfWarManager::INSTANCE.Get();
+        return fog ? std::optional<game::FogBackend>(fog->backend()) : std::nullopt;
+    }
     void Run(float seconds) { rt_->Run(static_cast<int>(seconds / kDt + 0.5f), kDt); }
     void Step() { rt_->Step(kDt); }
 

@@ -4,13 +4,15 @@
 // through a wall; a chase through a door that the player jams with a crate
 // (shoved by the player's own stick) stops the monster at the door for its
 // kick, and the pair gains the time the kick takes; the companion waits
-// behind a jammed door instead of running on the spot.
+// behind a jammed door instead of running on the spot. Each runs with the
+// fog on its CPU and on its GPU back end.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/characters/stickmen.h"
@@ -20,16 +22,28 @@
 namespace scenario {
 namespace {
 
+using game::FogBackend;
 using game::MonsterState;
+
+// The fog back end a case runs on, selected before its level loads; false
+// (the case skipped) without a GPU that runs compute programs.
+bool OnBackend(FogBackend b) {
+    return UseFogBackend(b);
+}
+
+const auto kBackends = ::testing::Values(FogBackend::Cpu, FogBackend::Gpu);
 
 // [Units: game s] a player in plain view is spotted this fast.
 constexpr float kSpotWithin = 0.5f;
 
-class SpottingOnLevel : public ::testing::TestWithParam<const char*> {};
+class SpottingOnLevel : public ::testing::TestWithParam<std::tuple<const char*, FogBackend>> {};
 
 TEST_P(SpottingOnLevel, EveryMonsterSpotsAPlayerInPlainViewAndNobodyBehindAWall) {
-    LevelScenario level(GetParam());
-    ASSERT_TRUE(level.ok()) << GetParam() << " loads under the shell";
+    const char* name = std::get<0>(GetParam());
+    if (!OnBackend(std::get<1>(GetParam()))) GTEST_SKIP() << "no GL context with compute shaders";
+    LevelScenario level(name);
+    ASSERT_TRUE(level.ok()) << name << " loads under the shell";
+    EXPECT_EQ(level.fogBackend(), std::get<1>(GetParam()));
     const auto monsters = level.monsters();
     ASSERT_FALSE(monsters.empty());
     level.Run(3.0f);  // on their patrols; a guard at its post
@@ -53,7 +67,13 @@ TEST_P(SpottingOnLevel, EveryMonsterSpotsAPlayerInPlainViewAndNobodyBehindAWall)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommittedLevels, SpottingOnLevel,
-                         ::testing::Values("Level_1", "Level_2", "Level_3", "Level_4", "Level_5"));
+                         ::testing::Combine(::testing::Values("Level_1", "Level_2", "Level_3",
+                                                              "Level_4", "Level_5"),
+                                            kBackends),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    engine::ToString(std::get<1>(info.param));
+                         });
 
 // ---- chases through a jammed door ----
 
@@ -69,17 +89,20 @@ struct ChaseTimes {
     std::optional<float> freed;   // the door no longer jammed after the kick began
     std::optional<float> chaseAgain;
     std::optional<float> caught;
-    bool wayCut = false;  // the jam left the monster only a partial path to the companion
+    bool wayCut = false;            // the jam left the monster only a partial path to the companion
+    std::optional<FogBackend> fog;  // the back end the level's fog ran on
 };
 
 // The pair stands on the crate's side of the door, the player 4.2 m before it
 // with the crate between; one monster, 8 m away on the other side, is set on
 // the companion. With `jam`, the player holds the stick toward the door until
 // the crate has jammed it, then lets go.
-ChaseTimes Chase(const ChaseCase& c, bool jam) {
+ChaseTimes Chase(const ChaseCase& c, bool jam, FogBackend fog) {
     ChaseTimes out;
+    if (!OnBackend(fog)) return out;
     LevelScenario level(c.level);
     if (!level.ok()) return out;
+    out.fog = level.fogBackend();
     std::optional<Doorway> way;
     for (const Doorway& w : level.doorways())
         if (w.door->gameObject()->parent() &&
@@ -139,17 +162,34 @@ ChaseTimes Chase(const ChaseCase& c, bool jam) {
     return out;
 }
 
-class JammedChaseOnLevel : public ::testing::TestWithParam<ChaseCase> {};
+// A chase case on a fog back end.
+using ChaseOnBackend = std::tuple<ChaseCase, FogBackend>;
+
+std::string ChaseName(const ::testing::TestParamInfo<ChaseOnBackend>& info) {
+    const ChaseCase& c = std::get<0>(info.param);
+    return std::string(c.level) + "_" + c.door + "_" + engine::ToString(std::get<1>(info.param));
+}
+
+class JammedChaseOnLevel : public ::testing::TestWithParam<ChaseOnBackend> {
+  protected:
+    void SetUp() override {
+        if (!OnBackend(std::get<1>(GetParam())))
+            GTEST_SKIP() << "no GL context with compute shaders";
+    }
+    const ChaseCase& Case() const { return std::get<0>(GetParam()); }
+};
 
 TEST_P(JammedChaseOnLevel, MonsterKicksTheJammedDoorAndThePairGainsTheKick) {
-    const ChaseTimes free = Chase(GetParam(), false);
+    const FogBackend fog = std::get<1>(GetParam());
+    const ChaseTimes free = Chase(Case(), false, fog);
+    EXPECT_EQ(free.fog, fog);
     ASSERT_TRUE(free.caught) << "without the jam the monster runs through and catches her";
     EXPECT_FALSE(free.kick);
 
-    const ChaseTimes jammed = Chase(GetParam(), true);
+    const ChaseTimes jammed = Chase(Case(), true, fog);
     ASSERT_TRUE(jammed.jammed) << "the shoved crate jams the door";
     EXPECT_LT(*jammed.jammed, 2.0f);
-    if (!GetParam().cutsTheWay) {
+    if (!Case().cutsTheWay) {
         EXPECT_FALSE(jammed.wayCut);
         EXPECT_FALSE(jammed.kick) << "with a way round the monster does not stop to kick";
         EXPECT_TRUE(jammed.caught) << "it goes round";
@@ -170,25 +210,31 @@ TEST_P(JammedChaseOnLevel, MonsterKicksTheJammedDoorAndThePairGainsTheKick) {
 INSTANTIATE_TEST_SUITE_P(
     CommittedLevels, JammedChaseOnLevel,
     // Level_1's one door lies on a loop of rooms: jammed, it leaves a way round.
-    ::testing::Values(
-        ChaseCase{"Level_1", "Door_1_0_Down", false}, ChaseCase{"Level_2", "Door_0_0_Down", true},
-        ChaseCase{"Level_2", "Door_1_0_Right", true}, ChaseCase{"Level_3", "Door_2_0_Down", true},
-        ChaseCase{"Level_3", "Door_1_2_Right", true}, ChaseCase{"Level_4", "Door_2_0_Right", true},
-        ChaseCase{"Level_4", "Door_3_1_Down", true}, ChaseCase{"Level_4", "Door_2_2_Right", true},
-        ChaseCase{"Level_5", "Door_2_0_Right", true}, ChaseCase{"Level_5", "Door_4_1_Down", true},
-        ChaseCase{"Level_5", "Door_3_3_Right", true}),
-    [](const auto& info) { return std::string(info.param.level) + "_" + info.param.door; });
+    ::testing::Combine(::testing::Values(ChaseCase{"Level_1", "Door_1_0_Down", false},
+                                         ChaseCase{"Level_2", "Door_0_0_Down", true},
+                                         ChaseCase{"Level_2", "Door_1_0_Right", true},
+                                         ChaseCase{"Level_3", "Door_2_0_Down", true},
+                                         ChaseCase{"Level_3", "Door_1_2_Right", true},
+                                         ChaseCase{"Level_4", "Door_2_0_Right", true},
+                                         ChaseCase{"Level_4", "Door_3_1_Down", true},
+                                         ChaseCase{"Level_4", "Door_2_2_Right", true},
+                                         ChaseCase{"Level_5", "Door_2_0_Right", true},
+                                         ChaseCase{"Level_5", "Door_4_1_Down", true},
+                                         ChaseCase{"Level_5", "Door_3_3_Right", true}),
+                       kBackends),
+    ChaseName);
 
 // ---- the companion behind a jammed door ----
 
-class CompanionBehindJam : public ::testing::TestWithParam<ChaseCase> {};
+class CompanionBehindJam : public JammedChaseOnLevel {};
 
 TEST_P(CompanionBehindJam, SheWaitsIdleUntilTheDoorIsFreeThenFollows) {
-    LevelScenario level(GetParam().level);
+    LevelScenario level(Case().level);
     ASSERT_TRUE(level.ok());
+    EXPECT_EQ(level.fogBackend(), std::get<1>(GetParam()));
     std::optional<Doorway> way;
     for (const Doorway& w : level.doorways())
-        if (w.door->gameObject()->parent()->name() == std::string(GetParam().door)) way = w;
+        if (w.door->gameObject()->parent()->name() == std::string(Case().door)) way = w;
     ASSERT_TRUE(way);
     for (game::Monster* m : level.monsters()) LevelScenario::Hold(*m);
     game::BlockItem* crate = level.crates().front();
@@ -227,14 +273,14 @@ TEST_P(CompanionBehindJam, SheWaitsIdleUntilTheDoorIsFreeThenFollows) {
     EXPECT_FALSE(zorelle->_agent->IsWaiting());
 }
 
-INSTANTIATE_TEST_SUITE_P(CommittedLevels, CompanionBehindJam,
-                         ::testing::Values(ChaseCase{"Level_2", "Door_0_0_Down", true},
-                                           ChaseCase{"Level_3", "Door_1_2_Right", true},
-                                           ChaseCase{"Level_4", "Door_2_2_Right", true},
-                                           ChaseCase{"Level_5", "Door_4_1_Down", true}),
-                         [](const auto& info) {
-                             return std::string(info.param.level) + "_" + info.param.door;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    CommittedLevels, CompanionBehindJam,
+    ::testing::Combine(::testing::Values(ChaseCase{"Level_2", "Door_0_0_Down", true},
+                                         ChaseCase{"Level_3", "Door_1_2_Right", true},
+                                         ChaseCase{"Level_4", "Door_2_2_Right", true},
+                                         ChaseCase{"Level_5", "Door_4_1_Down", true}),
+                       kBackends),
+    ChaseName);
 
 }  // namespace
 }  // namespace scenario
