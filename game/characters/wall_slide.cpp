@@ -16,16 +16,21 @@ constexpr float kNoPush = 1e-6f;
 // for a gap instead of creeping along.
 constexpr float kHeadOn = 0.35f;
 
-// The nearest static, solid collider along the ray, with its horizontal normal.
-std::optional<Vec3> WallNormal(const Vec3& from, const Vec3& along, float reach) {
+enum class Ahead { Open, Wall, Body };
+
+// What the ray meets first: nothing, a static wall (its horizontal normal in
+// `normal`), or a body (a crate, a door leaf, a character) that the push moves.
+Ahead Look(const Vec3& from, const Vec3& along, float reach, Vec3& normal) {
     const engine::Ray ray{from, along};
     for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(ray, reach)) {
-        if (!hit.collider || !hit.collider->isStatic()) continue;
-        Vec3 n(hit.normal.x, 0, hit.normal.z);
+        if (!hit.collider) continue;
+        if (!hit.collider->isStatic()) return Ahead::Body;
+        const Vec3 n(hit.normal.x, 0, hit.normal.z);
         if (glm::dot(n, n) < kNoPush) continue;  // a floor or a ceiling
-        return glm::normalize(n);
+        normal = glm::normalize(n);
+        return Ahead::Wall;
     }
-    return std::nullopt;
+    return Ahead::Open;
 }
 
 }  // namespace
@@ -40,10 +45,14 @@ Vec3 SlideAlongWalls(const Vec3& feet, const Vec3& dir, const WallSlideSettings&
     const float reach = s.radius + s.lookAhead;
 
     // The body's middle and both flanks: a corner caught by one flank steers too.
+    // Something the push moves (a crate into a doorway, a door leaf) is pushed
+    // straight, as the player aims.
     std::optional<Vec3> wall;
     for (float offset : {0.0f, -0.8f * s.radius, 0.8f * s.radius}) {
-        wall = WallNormal(eye + side * offset, ahead, reach);
-        if (wall) break;
+        Vec3 normal;
+        const Ahead what = Look(eye + side * offset, ahead, reach, normal);
+        if (what == Ahead::Body) return dir;
+        if (what == Ahead::Wall && !wall) wall = normal;
     }
     if (!wall || glm::dot(ahead, *wall) >= 0) return dir;
     const Vec3 n = *wall;
@@ -56,7 +65,9 @@ Vec3 SlideAlongWalls(const Vec3& feet, const Vec3& dir, const WallSlideSettings&
     for (float step = 0.4f; step <= s.gapSearch + 1e-4f; step += 0.4f)
         for (float sign : {1.0f, -1.0f}) {
             const Vec3 probe = eye + tangent * (sign * step);
-            if (!WallNormal(probe, -n, reach + 0.1f)) return tangent * (sign * push);
+            Vec3 ignored;
+            if (Look(probe, -n, reach + 0.1f, ignored) == Ahead::Open)
+                return tangent * (sign * push);
         }
     return along * push;
 }
