@@ -20,17 +20,9 @@ int main(int argc, char** argv) {
     app.dataFolder = "zorelle";
     app.logFile = "fog_test.log";
     app.windowTitle = "Zorelle fog of war test bench";
-    std::vector<std::string> args(argv, argv + argc);
     engine::AppArgs parsed;
-    std::string error;
-    if (!engine::ParseArgs(app, args, parsed, error)) {
-        std::fprintf(stderr, "fog_test: %s\n%s", error.c_str(), engine::UsageText(app).c_str());
-        return 1;
-    }
-    if (parsed.help) {
-        std::fputs(engine::UsageText(app).c_str(), stdout);
-        return 0;
-    }
+    if (const std::optional<int> exit = engine::ParseCommandLine(app, argc, argv, parsed))
+        return *exit;
     engine::AppHooks hooks;
     hooks.start = [](const engine::AppArgs& a, std::string& err) {
         if (!a.contentDir.empty()) engine::Content::SetRoot(a.contentDir);

@@ -37,18 +37,9 @@ int main(int argc, char** argv) {
              return false;
          }});
 
-    std::vector<std::string> args(argv, argv + argc);
     engine::AppArgs parsed;
-    std::string error;
-    if (!engine::ParseArgs(app, args, parsed, error)) {
-        std::fprintf(stderr, "%s: %s\n%s", app.name.c_str(), error.c_str(),
-                     engine::UsageText(app).c_str());
-        return 1;
-    }
-    if (parsed.help) {
-        std::fputs(engine::UsageText(app).c_str(), stdout);
-        return 0;
-    }
+    if (const std::optional<int> exit = engine::ParseCommandLine(app, argc, argv, parsed))
+        return *exit;
 
     std::unique_ptr<playbot::PlayBot> bot;
     playbot::BotSettings botSettings;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,20 @@ bool ParseArgs(const AppConfig& app, const std::vector<std::string>& argv, AppAr
         }
     }
     return true;
+}
+
+std::optional<int> ParseCommandLine(const AppConfig& app, int argc, char** argv, AppArgs& out) {
+    const std::vector<std::string> args(argv, argv + argc);
+    std::string error;
+    if (!ParseArgs(app, args, out, error)) {
+        std::fprintf(stderr, "%s: %s\n%s", app.name.c_str(), error.c_str(), UsageText(app).c_str());
+        return 1;
+    }
+    if (out.help) {
+        std::fputs(UsageText(app).c_str(), stdout);
+        return 0;
+    }
+    return std::nullopt;
 }
 
 std::string ResolveDataDir(const std::string& explicitDir, const std::string& appFolder,

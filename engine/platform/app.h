@@ -53,6 +53,11 @@ bool ParseArgs(const AppConfig& app, const std::vector<std::string>& argv, AppAr
                std::string& error);
 // The usage line and one line per option, the engine's and then the app's.
 std::string UsageText(const AppConfig& app);
+// What every program's main does with its command line: parses it into `out`
+// and returns nothing to go on; after a bad command line (printed with the
+// usage to standard error) returns the exit code 1, after --help (the usage on
+// standard output) 0.
+std::optional<int> ParseCommandLine(const AppConfig& app, int argc, char** argv, AppArgs& out);
 
 // The data folder: `explicitDir` when given, else $XDG_DATA_HOME/`appFolder`,
 // else ~/.local/share/`appFolder` (an empty `appFolder` allows only
