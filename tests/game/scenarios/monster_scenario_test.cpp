@@ -31,7 +31,14 @@ bool OnBackend(FogBackend b) {
     return UseFogBackend(b);
 }
 
+#ifdef ZR_SCENARIOS_CPU_FOG_ONLY
+// Under the sanitizers a level on the software GPU takes minutes and gigabytes
+// of memory; the fog itself is checked on both back ends by its own tests, and
+// these scenarios on both by the release run.
+const auto kBackends = ::testing::Values(FogBackend::Cpu);
+#else
 const auto kBackends = ::testing::Values(FogBackend::Cpu, FogBackend::Gpu);
+#endif
 
 // [Units: game s] a player in plain view is spotted this fast.
 constexpr float kSpotWithin = 0.5f;
