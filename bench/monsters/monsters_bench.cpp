@@ -33,6 +33,7 @@
 #include "game/shell/scene_loader.h"
 #include "game/world/game_script.h"
 #include "game/world/room.h"
+#include "tests/harness/committed_level.h"
 
 namespace {
 
@@ -46,13 +47,7 @@ constexpr int kChasing = 2;
 class MonsterLevel {
   public:
     MonsterLevel() {
-        engine::Log::SetStderr(false);
-        game::RegisterGameTypes();
-        engine::PlayerPrefs::SetStore(&store_);
-        game::SLS::ResetForTests();
-        engine::SceneManager::ClearSources();
-        engine::serial::InstallContentScenes();
-        game::SceneLoader::SetFirstSceneOverride("Level_1");
+        harness::PrepareCommittedLevel(store_, "Level_1");
         rt_ = std::make_unique<engine::Runtime>();
         ok_ = static_cast<bool>(engine::SceneManager::LoadScene("Shell"));
         rt_->Run(10, kFrame);

@@ -50,7 +50,9 @@ constexpr EnumTable<E, N> EnumNames(const char* type, const EnumName<E> (&entrie
 
 // An enumeration with a table.
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E e) { EnumNamesOf(e); };
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+    EnumNamesOf(e);
+};
 
 namespace enum_detail {
 template <class E>
@@ -136,7 +138,8 @@ struct adl_serializer<E, void> {
             throw std::runtime_error("no " + std::string(type) + " has the value " + j.dump());
         }
         if (j.is_string())
-            if (auto v = engine::FromString<E>(j.template get_ref<const typename Json::string_t&>())) {
+            if (auto v =
+                    engine::FromString<E>(j.template get_ref<const typename Json::string_t&>())) {
                 e = *v;
                 return;
             }

@@ -48,6 +48,8 @@ Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta);
 // Spherical interpolation, t clamped to 0..1.
 Quat Slerp(const Quat& a, const Quat& b, float t);
 float Clamp01(float v);
+// Whether the segment a..b passes through the axis-aligned box lo..hi.
+bool SegmentHitsBox(const Vec3& a, const Vec3& b, const Vec3& lo, const Vec3& hi);
 }  // namespace math
 
 }  // namespace engine

@@ -46,26 +46,6 @@ constexpr float kPropMargin = 0.3f;
 constexpr engine::Vec2 kWinSpotLandscape{0.27f, 0.5f};
 constexpr engine::Vec2 kWinSpotPortrait{0.5f, 0.75f};
 
-// Whether the segment a..b passes through the box.
-bool SegmentHitsBox(const Vec3& a, const Vec3& b, const engine::Bounds& box) {
-    float t0 = 0, t1 = 1;
-    const Vec3 d = b - a;
-    const Vec3 lo = box.min();
-    const Vec3 hi = box.max();
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(d[i]) < 1e-6f) {
-            if (a[i] < lo[i] || a[i] > hi[i]) return false;
-            continue;
-        }
-        float n = (lo[i] - a[i]) / d[i], f = (hi[i] - a[i]) / d[i];
-        if (n > f) std::swap(n, f);
-        t0 = std::max(t0, n);
-        t1 = std::min(t1, f);
-        if (t0 > t1) return false;
-    }
-    return true;
-}
-
 bool Under(const GameObject& o, const GameObject* root) {
     for (const GameObject* p = &o; p; p = p->parent())
         if (p == root) return true;
@@ -193,7 +173,9 @@ GameCamera::WinView GameCamera::WinPose(const GameObject& companion) {
             // A sight line that grazes a prop still shows it cut into her.
             b.extents += Vec3(kPropMargin);
             for (const auto& [figure, point] : sights)
-                if (!Under(*r->gameObject(), figure) && SegmentHitsBox(at, point, b)) score += 3;
+                if (!Under(*r->gameObject(), figure) &&
+                    engine::math::SegmentHitsBox(at, point, b.min(), b.max()))
+                    score += 3;
         }
         if (i == winTurn_) {
             keptScore = score;

@@ -26,24 +26,6 @@ constexpr float kPointClearance = 0.05f;
 // walls between the camera and a figure off screen stay as they are.
 constexpr float kViewMargin = 0.25f;
 
-// The segment a..b passes through the box lo..hi (slab test).
-bool SegmentHitsBox(const Vec3& a, const Vec3& b, const Vec3& lo, const Vec3& hi) {
-    const Vec3 d = b - a;
-    float enter = 0, leave = 1;
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(d[i]) < 1e-8f) {
-            if (a[i] < lo[i] || a[i] > hi[i]) return false;
-            continue;
-        }
-        float t0 = (lo[i] - a[i]) / d[i], t1 = (hi[i] - a[i]) / d[i];
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave) return false;
-    }
-    return true;
-}
-
 float OverlapVolume(const engine::Bounds& a, const engine::Bounds& b) {
     const Vec3 lo = glm::max(a.min(), b.min()), hi = glm::min(a.max(), b.max());
     const Vec3 s = glm::max(hi - lo, Vec3(0));
@@ -150,7 +132,7 @@ std::vector<MeshRenderer*> OccluderFade::FindCovering(const Vec3& eye) const {
                     const float len = glm::length(p - eye);
                     if (len <= kPointClearance) continue;
                     const Vec3 end = eye + (p - eye) * ((len - kPointClearance) / len);
-                    if (SegmentHitsBox(eye, end, lo, hi)) {
+                    if (engine::math::SegmentHitsBox(eye, end, lo, hi)) {
                         covers = true;
                         break;
                     }

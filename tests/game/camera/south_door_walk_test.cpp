@@ -36,23 +36,6 @@ using engine::GameObject;
 using engine::MeshRenderer;
 using engine::Vec3;
 
-bool SegmentHitsBox(const Vec3& a, const Vec3& b, const Vec3& lo, const Vec3& hi) {
-    const Vec3 d = b - a;
-    float enter = 0, leave = 1;
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(d[i]) < 1e-8f) {
-            if (a[i] < lo[i] || a[i] > hi[i]) return false;
-            continue;
-        }
-        float t0 = (lo[i] - a[i]) / d[i], t1 = (hi[i] - a[i]) / d[i];
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave) return false;
-    }
-    return true;
-}
-
 GameObject* Root(const std::string& name) {
     for (int i = 0; i < engine::SceneManager::sceneCount(); ++i)
         for (GameObject* o : engine::SceneManager::GetSceneAt(i)->GetRootGameObjects())
@@ -171,7 +154,7 @@ TEST_P(SouthDoorWalk, NeitherFigureStaysHiddenBehindSolidLevelGeometry) {
                 const engine::Bounds b = r->worldBounds();
                 for (const Vec3& q : points) {
                     const Vec3 end = eye + (q - eye) * (1 - 0.06f / glm::length(q - eye));
-                    if (SegmentHitsBox(eye, end, b.min(), b.max())) {
+                    if (engine::math::SegmentHitsBox(eye, end, b.min(), b.max())) {
                         coveringNow[r] = figure;
                         break;
                     }

@@ -49,6 +49,7 @@
 #include "game/world/door.h"
 #include "game/world/door_collider.h"
 #include "game/world/game_script.h"
+#include "tests/harness/committed_level.h"
 
 namespace scenario {
 
@@ -88,13 +89,7 @@ class LevelScenario {
   public:
     // Loads `level` under the shell and lets it run for half a second.
     explicit LevelScenario(const std::string& level) {
-        engine::Log::SetStderr(false);
-        game::RegisterGameTypes();
-        engine::PlayerPrefs::SetStore(&store_);
-        game::SLS::ResetForTests();
-        engine::SceneManager::ClearSources();
-        engine::serial::InstallContentScenes();
-        game::SceneLoader::SetFirstSceneOverride(level);
+        harness::PrepareCommittedLevel(store_, level);
         rt_ = std::make_unique<engine::Runtime>();
         ok_ = static_cast<bool>(engine::SceneManager::LoadScene("Shell"));
         // The shell brings the level on its first frames; its cameras go as it comes.

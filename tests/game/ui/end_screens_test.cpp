@@ -111,7 +111,8 @@ void PrintTo(const RewardCase& c, std::ostream* os) {
 
 class RewardTimeline : public ::testing::TestWithParam<RewardCase> {};
 
-TEST_P(RewardTimeline, CoinsStarsAndSavesFollowTheRewardsScheduleAndTheCounterEndsAtTheCoinsEarned) {
+TEST_P(RewardTimeline,
+       CoinsStarsAndSavesFollowTheRewardsScheduleAndTheCounterEndsAtTheCoinsEarned) {
     const RewardCase& c = GetParam();
     HudWorld w({.coins = 100, .obtainCoin = c.coins});
     w.Step(1);

@@ -37,6 +37,7 @@
 #include "game/ui/settings_ui.h"
 #include "game/ui/win_ui.h"
 #include "game/world/game_script.h"
+#include "tests/harness/committed_level.h"
 
 namespace {
 
@@ -51,13 +52,7 @@ constexpr float kDt = 0.02f;
 class Shell {
   public:
     Shell() {
-        engine::Log::SetStderr(false);
-        game::RegisterGameTypes();
-        engine::PlayerPrefs::SetStore(&store_);
-        game::SLS::ResetForTests();
-        engine::SceneManager::ClearSources();
-        engine::serial::InstallContentScenes();
-        game::SceneLoader::SetFirstSceneOverride("Level_1");
+        harness::PrepareCommittedLevel(store_, "Level_1");
         rt_ = std::make_unique<engine::Runtime>();
         Input::SetScreenSize({1280, 720});
         ok_ = static_cast<bool>(engine::SceneManager::LoadScene("Shell"));
