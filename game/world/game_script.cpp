@@ -45,17 +45,23 @@ std::vector<engine::Ref<Room>> GameScript::GetRoomForPatrule() const {
     return out;
 }
 
+int GameScript::StarsFor(int coinsLeft, int coinsInLevel) {
+    if (coinsInLevel <= 0) return 3;
+    // 32-bit arithmetic on purpose: 10 coins with 4 taken sits just below 0.4.
+    const float share = static_cast<float>(coinsLeft) / static_cast<float>(coinsInLevel);
+    const float progress = 1.0f - share;
+    if (progress < 0.4f) return 1;
+    if (progress < 0.7f) return 2;
+    return 3;
+}
+
 int GameScript::CalculateStars() {
     const int left = static_cast<int>(FindInScene<Coin>(*this).size());
     ObtainCoin = AllCoinsInLevel - left;
     if (AllCoinsInLevel == 0) return 3;
-    // 32-bit arithmetic on purpose: 10 coins with 4 taken sits just below 0.4.
-    const float share = static_cast<float>(left) / static_cast<float>(AllCoinsInLevel);
-    const float progress = 1.0f - share;
-    engine::Log::Info("Coin progress {}", progress);
-    if (progress < 0.4f) return 1;
-    if (progress < 0.7f) return 2;
-    return 3;
+    engine::Log::Info("Coin progress {}",
+                      1.0f - static_cast<float>(left) / static_cast<float>(AllCoinsInLevel));
+    return StarsFor(left, AllCoinsInLevel);
 }
 
 void GameScript::WinGame() {

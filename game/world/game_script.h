@@ -62,6 +62,9 @@ class GameScript : public engine::Component {
     // Sets ObtainCoin and returns 1..3 stars from the share of coins collected;
     // logs "Coin progress <progress>" when the level has coins.
     int CalculateStars();
+    // The stars a win with `coinsLeft` of `coinsInLevel` coins still lying
+    // in the level gives, as CalculateStars counts them (1..3).
+    static int StarsFor(int coinsLeft, int coinsInLevel);
     // The two ends of a level. Neither guards against a second call.
     void WinGame();
     void LoseGame();

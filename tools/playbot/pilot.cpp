@@ -10,6 +10,7 @@
 #include "game/world/block_item.h"
 #include "game/world/door.h"
 #include "game/world/finish_door.h"
+#include "game/world/game_script.h"
 #include "tools/playbot/monster_sight.h"
 #include "tools/playbot/pursuit.h"
 
@@ -46,6 +47,10 @@ Vec3 FlatUnit(Vec3 v) {
     const float len = glm::length(v);
     return len > 1e-5f ? v / len : Vec3(0, 0, 0);
 }
+
+// [Units: game s] A coin in the patrols' rooms stays the goal at least this
+// long once chosen, even if a monster walks into its room meanwhile.
+constexpr float kRiskyGoalSeconds = 30.0f;
 
 }  // namespace
 
@@ -127,22 +132,57 @@ const PickupView* Pilot::NextPickup(const LevelView& v) {
     };
     // The coins in the patrols' rooms last: seen there, the pair holds the key
     // and the others already and runs for the exit.
-    if (!s_.riskyCoins || (s_.riskyLast && !std::all_of(all.begin(), all.end(), patrolledCoin)))
+    const int held = v.coinsInLevel - static_cast<int>(v.coins.size());
+    const bool starsHeld =
+        s_.starsEnough && game::GameScript::StarsFor(v.coinsInLevel - held, v.coinsInLevel) >= 3;
+    if (!s_.riskyCoins || starsHeld ||
+        (s_.riskyLast && !std::all_of(all.begin(), all.end(), patrolledCoin)))
         std::erase_if(all, patrolledCoin);
+    // Of the coins in the patrols' rooms, those in a room no monster stands in first.
+    const auto watchedCoin = [&v, &patrolledCoin](const PickupView* p) {
+        if (!patrolledCoin(p)) return false;
+        const std::string room = v.RoomAt(p->position);
+        return std::any_of(v.monsters.begin(), v.monsters.end(),
+                           [&](const MonsterView& m) { return v.RoomAt(m.position) == room; });
+    };
+    // Chosen once among those, a coin stays the goal until it is taken: the
+    // monsters walk from room to room, and a goal that followed them would
+    // have the pair turn on the spot.
+    const bool riskyLeft =
+        s_.riskyLast && !all.empty() && std::all_of(all.begin(), all.end(), patrolledCoin);
+    if (riskyLeft)
+        for (const PickupView* p : all)
+            if (p->object == riskyGoal_ &&
+                (lastNow_ - riskyGoalSince_ < kRiskyGoalSeconds || !watchedCoin(p)))
+                return p;
+    if (s_.riskyLast && !std::all_of(all.begin(), all.end(), watchedCoin))
+        std::erase_if(all, watchedCoin);
     if (all.empty()) return nullptr;
-    if (all.size() != tourPickups_) {
+    std::vector<engine::Ref<engine::GameObject>> planFor;
+    for (const PickupView* p : all) planFor.push_back(p->object);
+    if (planFor != tourFor_) {
         std::vector<Vec3> points;
         for (const PickupView* p : all) points.push_back(p->position);
         std::optional<Vec3> finish;
         if (v.hasExit) finish = v.exit.finishPoint;
         tour_.clear();
         for (int i : PlanTour(v.player, points, finish)) tour_.push_back(all[i]->object);
-        tourPickups_ = all.size();
+        tourFor_ = std::move(planFor);
     }
-    for (const auto& ref : tour_)
-        for (const PickupView* p : all)
-            if (p->object == ref) return p;
-    return all.front();
+    const PickupView* next = all.front();
+    for (auto it = tour_.begin(); it != tour_.end() && next == all.front(); ++it) {
+        const auto found = std::find_if(all.begin(), all.end(),
+                                        [&](const PickupView* p) { return p->object == *it; });
+        if (found != all.end()) {
+            next = *found;
+            break;
+        }
+    }
+    if (riskyLeft && next->object != riskyGoal_) {
+        riskyGoal_ = next->object;
+        riskyGoalSince_ = lastNow_;
+    }
+    return next;
 }
 
 Vec2 Pilot::Collect(const LevelView& v, float now) {
@@ -817,10 +857,10 @@ Vec2 Pilot::Drive(const LevelView& v, float now) {
     if (heldOff && !jam_) {
         activity_.clear();
         heldOff_ = true;
-        tourPickups_ = 0;  // the tour of what is in reach
+        tourFor_.clear();  // the tour of what is in reach
         const Vec2 stick = Collect(v, now);
         heldOff_ = false;
-        tourPickups_ = 0;
+        tourFor_.clear();
         if (activity_.rfind("coin ", 0) == 0) {
             escape_.reset();
             return stick;

@@ -2,9 +2,10 @@
 // The bot's hands in a level: from what it sees (LevelView) it decides where
 // the player runs and turns that into the stick.
 //
-// - It plans the key and the coins as one tour ending at the exit, keeps
-//   Zorelle in tow (waits when she falls behind, fetches her when she stands)
-//   and leads her into the exit's volume once the key is held.
+// - It plans the key and the coins as one tour ending at the exit (those of
+//   the patrols' rooms last, and with starsEnough only as many as three stars
+//   ask), keeps Zorelle in tow (waits when she falls behind, fetches her when
+//   she stands) and leads her into the exit's volume once the key is held.
 // - Patrolling monsters: it keeps the pair out of their notice (MightNotice):
 //   it holds still while the way ahead is watched, and slips out of sight when
 //   one comes their way.
@@ -46,8 +47,12 @@ struct PilotSettings {
     bool coinsWhileHeld = false;
     // Hunted, pick up the coins that lie on a way she stays clear of the hunters on.
     bool coinsWhileHunted = false;
-    // With riskyCoins: the key and the coins out of the patrols' rooms first.
+    // With riskyCoins: the key and the coins out of the patrols' rooms first,
+    // and of those in the patrols' rooms, the ones where no monster stands.
     bool riskyLast = false;
+    // With riskyCoins: once the coins held give three stars, leave the rest of
+    // those in the patrols' rooms (each costs a risk and pays no more stars).
+    bool starsEnough = false;
     // With `sneak` off: still keep out of sight until the key is held.
     bool sneakToKey = false;
 
@@ -153,9 +158,11 @@ class Pilot {
     float pickupStandSince_ = -1;
     bool heldOff_ = false;  // the hunters are held behind a jammed door (NextPickup)
 
-    // The tour: the pick-ups in visiting order, and how many it was planned for.
+    // The tour: the pick-ups in visiting order, and the ones it was planned for.
     std::vector<engine::Ref<engine::GameObject>> tour_;
-    size_t tourPickups_ = 0;
+    std::vector<engine::Ref<engine::GameObject>> tourFor_;
+    engine::Ref<engine::GameObject> riskyGoal_;  // see riskyLast
+    float riskyGoalSince_ = 0;
 
     float gap_ = 0;
     float gapTime_ = -1e9f;

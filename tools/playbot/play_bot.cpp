@@ -137,6 +137,7 @@ PilotSettings PilotFor(BotStyle style, PilotSettings base) {
             base.coinsWhileHeld = true;
             base.coinsWhileHunted = true;
             base.riskyLast = true;
+            base.starsEnough = true;
             break;
     }
     return base;
