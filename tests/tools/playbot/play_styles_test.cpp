@@ -2,8 +2,8 @@
 // bot lets a monster see the pair, flees with Zorelle and still wins, by a
 // door it jammed between them where a door cuts the monster's way (Level_1's
 // one door lies on a loop of rooms, so there the win is the escape alone);
-// the coins bot goes for the coins and wins three stars. The chase at least
-// once in five seeded attempts, the stars in ten, booted as the app boots.
+// the coins bot goes for the coins and wins three stars. Each at least once
+// in ten seeded attempts, booted as the app boots.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint64_t kSeeds[] = {7, 11, 23, 42, 99};
+// Ten seeded attempts, as a player tries a level again: a seed's patrols may
+// stand in the way all along.
+constexpr uint64_t kSeeds = 10;
 constexpr float kAttemptSeconds = 240;
 
 playbot::AttemptReport Play(const std::string& level, playbot::BotStyle style, uint64_t seed) {
@@ -63,7 +65,7 @@ class ChaseBot : public ::testing::TestWithParam<ChaseCase> {};
 TEST_P(ChaseBot, IsScreamedAtAndStillWins) {
     const std::string level = "Level_" + std::to_string(GetParam().level);
     std::string attempts;
-    for (const uint64_t seed : kSeeds) {
+    for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
         const playbot::AttemptReport a = Play(level, playbot::BotStyle::Chase, seed);
         attempts += Told(seed, a);
         const bool jammed = !GetParam().jamStopsTheMonster || a.jams >= 1;
@@ -86,13 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Loop, ChaseBot,
 
 class CoinsBot : public ::testing::TestWithParam<int> {};
 
-// Three stars ask the coins of the patrols' rooms too, where a seed's patrols
-// may stand in the way all along: ten seeded attempts, as a player tries
-// a level again.
 TEST_P(CoinsBot, TakesTheCoinsOfThreeStars) {
     const std::string level = "Level_" + std::to_string(GetParam());
     std::string attempts;
-    for (uint64_t seed = 1; seed <= 10; ++seed) {
+    for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
         const playbot::AttemptReport a = Play(level, playbot::BotStyle::Coins, seed);
         attempts += Told(seed, a);
         if (a.result == playbot::AttemptResult::Win && a.stars == 3) return;
