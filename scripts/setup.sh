@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format ccache
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev fonts-dejavu-core
   libepoxy-dev libegl-dev libgl-dev libgles-dev libegl1-mesa-dev mesa-utils libgl1-mesa-dri
   libbullet-dev librecast-dev libglm-dev nlohmann-json3-dev
