@@ -272,3 +272,27 @@ TEST_F(ScreenLayoutTest, TheHubAndItsShopKeepTheirPiecesApartOnEveryScreen) {
         layout.Check("first skin", {{"first skin", market->shopElements[0]->gameObject()}});
     }
 }
+
+// An upright phone with a notch at the top and a gesture bar at the foot: the
+// HUD and the start overlay stay inside what is left of the screen.
+TEST_F(ScreenLayoutTest, ANotchedPhoneKeepsTheHudAndTheStartOverlayClearOfTheNotch) {
+    scenario::LevelScenario level("Level_1");
+    ASSERT_TRUE(level.ok());
+    auto* hud = dynamic_cast<game::GameUI*>(game::GameScript::Instance->UI.Get());
+    ASSERT_TRUE(hud);
+    const engine::ui::SafeAreaInsets notch{.left = 0, .top = 132, .right = 0, .bottom = 84};
+    engine::ui::Canvas::SetSafeAreaInsets(notch);
+    const Vec2 screen{1080, 2340};
+    Resize(level, screen);
+    hud->Container->SetActive(true);
+    level.Step();
+    const std::vector<Element> pieces =
+        Joined(Joined(Pills(), Pieces(hud, "Canvas/", {"OtherItems", "MiniMap", "Joystick"})),
+               Pieces(hud, "Canvas/Start/", {"Play", "Shop", "Settings"}));
+    for (const Element& e : pieces) {
+        const Rect r = ScreenRect(*e.object);
+        EXPECT_LE(r.max().y, screen.y - notch.top + 0.5f) << e.name << " reaches into the notch";
+        EXPECT_GE(r.min().y, notch.bottom - 0.5f) << e.name << " reaches into the gesture bar";
+    }
+    engine::ui::Canvas::SetSafeAreaInsets({});
+}
