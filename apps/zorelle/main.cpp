@@ -11,8 +11,24 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/app.h"
+#include "engine/ui/canvas.h"
 #include "game/shell/game_boot.h"
 #include "tools/playbot/play_bot.h"
+
+namespace {
+// "L,T,R,B": four whole pixel counts.
+bool ParseSafeArea(const std::string& value, engine::ui::SafeAreaInsets& out) {
+    int v[4];
+    char tail = 0;
+    if (std::sscanf(value.c_str(), "%d,%d,%d,%d%c", &v[0], &v[1], &v[2], &v[3], &tail) != 4)
+        return false;
+    for (const int x : v)
+        if (x < 0 || x > 4096) return false;
+    out = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+           static_cast<float>(v[3])};
+    return true;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     bool botPlays = false;
@@ -35,6 +51,20 @@ int main(int argc, char** argv) {
              if (playbot::ParseBotStyle(value, botStyle)) return true;
              err = "takes careful, chase or coins, not '" + value + "'";
              return false;
+         }});
+    app.options.push_back(
+        {.name = "--safe-area",
+         .valueName = "L,T,R,B",
+         .help = "screen edges the interface keeps clear of, in pixels (a phone's notch), e.g. "
+                 "0,88,0,40",
+         .take = [](const std::string& value, std::string& err) {
+             engine::ui::SafeAreaInsets insets;
+             if (!ParseSafeArea(value, insets)) {
+                 err = "takes four pixel counts L,T,R,B, each 0 to 4096, not '" + value + "'";
+                 return false;
+             }
+             engine::ui::Canvas::SetSafeAreaInsets(insets);
+             return true;
          }});
 
     engine::AppArgs parsed;

@@ -54,6 +54,38 @@ void Canvas::SetScaleFactor(float f) {
     Refresh();
 }
 
+namespace {
+SafeAreaInsets g_safeArea;
+}  // namespace
+
+void Canvas::SetFitSafeArea(bool on) {
+    fitSafeArea_ = on;
+    Refresh();
+}
+
+void Canvas::SetSafeAreaInsets(const SafeAreaInsets& insets) {
+    g_safeArea = {std::max(insets.left, 0.0f), std::max(insets.top, 0.0f),
+                  std::max(insets.right, 0.0f), std::max(insets.bottom, 0.0f)};
+    if (UiState* ui = UiState::Find())
+        for (const Ref<Canvas>& c : ui->canvases)
+            if (c) c->Refresh();
+}
+
+void Canvas::LayOutAll() {
+    UiState::Get().LayOutAll();
+}
+
+SafeAreaInsets Canvas::safeAreaInsets() {
+    return g_safeArea;
+}
+
+Vec4 Canvas::SafeAreaOf(const Vec2& screen) {
+    const SafeAreaInsets& i = g_safeArea;
+    const float w = std::max(screen.x - i.left - i.right, 1.0f);
+    const float h = std::max(screen.y - i.top - i.bottom, 1.0f);
+    return {std::min(i.left, screen.x - w), std::min(i.bottom, screen.y - h), w, h};
+}
+
 bool Canvas::isRootCanvas() const {
     GameObject* go = gameObject();
     GameObject* parent = go ? go->parent() : nullptr;
@@ -99,16 +131,25 @@ void Canvas::LayOutRoot(const Vec2& screen) {
     const float s = scaleFactor();
     Transform& t = go->transform();
     Vec2 size = screen;
-    Vec3 position{screen.x * 0.5f, screen.y * 0.5f, 0};
+    // The safe area's centre relative to the screen's. [Units: px]
+    Vec2 shift{0, 0};
+    const auto fit = [&](const Vec2& full) {
+        if (!fitSafeArea_) return full;
+        const Vec4 safe = SafeAreaOf(full);
+        shift = Vec2(safe.x + safe.z * 0.5f, safe.y + safe.w * 0.5f) - full * 0.5f;
+        return Vec2(safe.z, safe.w);
+    };
+    size = fit(screen);
+    Vec3 position{screen.x * 0.5f + shift.x, screen.y * 0.5f + shift.y, 0};
     Quat rotation{1, 0, 0, 0};
     float worldScale = s;
     if (Camera* cam = eventCamera()) {
         const uicam::View v = uicam::ViewOf(*cam);
-        size = v.pixelSize;
+        size = fit(v.pixelSize);
         const float d = planeDistance_ > 0 ? planeDistance_ : 1.0f;
         rotation = v.rotation;
-        position = v.position + v.rotation * Vec3(0, 0, d);
         const float perPixel = v.orthographic ? v.orthoWorldPerPixel : v.worldPerPixelAt1 * d;
+        position = v.position + v.rotation * Vec3(shift.x * perPixel, shift.y * perPixel, d);
         worldScale = s * perPixel;
     }
     const Vec2 units = size / s;
@@ -145,6 +186,7 @@ void Canvas::Reflect(Reflector& r) {
     r.Field("referenceResolution", referenceResolution_);
     r.Field("matchWidthOrHeight", match_);
     r.Field("scaleFactor", constantScale_);
+    r.Field("fitSafeArea", fitSafeArea_);
 }
 
 }  // namespace engine::ui

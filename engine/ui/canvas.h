@@ -13,6 +13,13 @@
 //
 // A canvas below another canvas is a plain element of the outer one (it keeps
 // the outer canvas's scale factor, camera and draw order).
+//
+// Safe area: a phone's notch, rounded corners and gesture bar take strips off
+// the screen's edges (SafeAreaInsets, in pixels, the same for every canvas).
+// A root canvas with fitSafeArea lays its rectangle over what is left, so
+// everything anchored to its edges stays clear of them; the scale factor is
+// still the whole screen's. A canvas without it covers the whole screen
+// (backdrops, the 3D view's overlays).
 
 #include "engine/core/component.h"
 #include "engine/core/enum_names.h"
@@ -45,6 +52,15 @@ constexpr auto EnumNamesOf(ScaleMode) {
                                               {ScaleWithScreenSize, "ScaleWithScreenSize"}});
 }
 
+// Strips of the screen's edges that the interface keeps clear of. [Units: px] [Limit: >= 0]
+struct SafeAreaInsets {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+    bool operator==(const SafeAreaInsets&) const = default;
+};
+
 class Canvas : public Component {
   public:
     Canvas();
@@ -70,6 +86,17 @@ class Canvas : public Component {
     float scaleFactor() const;
     void SetScaleFactor(float f);  // [Limit: > 0]
 
+    // Whether the root rectangle covers only the screen's safe area (above).
+    bool fitSafeArea() const { return fitSafeArea_; }
+    void SetFitSafeArea(bool on);
+    // The screen's insets, for every canvas from the next layout on (all
+    // canvases are laid out again at once). Negative values count as 0.
+    static void SetSafeAreaInsets(const SafeAreaInsets& insets);
+    static SafeAreaInsets safeAreaInsets();
+    // The part of a `screen`-sized screen left by the insets, in pixels from
+    // the bottom left (x, y, width, height); never smaller than 1 x 1.
+    static Vec4 SafeAreaOf(const Vec2& screen);
+
     bool isRootCanvas() const;
     // The outermost canvas above (or this one).
     const Canvas* rootCanvas() const;
@@ -79,6 +106,12 @@ class Canvas : public Component {
 
     // Scale factor for a screen under ScaleWithScreenSize.
     static float ScaleForScreen(const Vec2& screen, const Vec2& reference, float match);
+
+    // Lays out every enabled root canvas and everything below it for the
+    // current screen (Input::screenSize), as the interface pass does before
+    // each frame's pointer events; elements with a portrait layout switch
+    // first. Callers that measure the interface between frames call it too.
+    static void LayOutAll();
 
     // Lays the canvas's root rectangle over a screen of `screen` pixels: its
     // size, position and scale. Called by the interface pass every frame.
@@ -100,6 +133,7 @@ class Canvas : public Component {
     Vec2 referenceResolution_{1080, 1920};
     float match_ = 0;
     float constantScale_ = 1;
+    bool fitSafeArea_ = false;
 };
 
 }  // namespace engine::ui

@@ -9,6 +9,7 @@
 #include "engine/ui/internal/ui_gpu.h"
 #include "engine/ui/internal/ui_internal.h"
 #include "engine/ui/layout_group.h"
+#include "engine/ui/portrait_rect.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
@@ -102,6 +103,8 @@ std::vector<Canvas*> UiState::SortedRoots() {
 
 void UiState::LayOutAll() {
     const Vec2 screen = Input::screenSize();
+    std::erase_if(portraitRects, [](const Ref<PortraitRect>& p) { return !p; });
+    for (const Ref<PortraitRect>& p : portraitRects) p->Apply(screen);
     for (Canvas* c : SortedRoots()) {
         c->LayOutRoot(screen);
         if (LiveLayoutGroups() > 0) ArrangeTree(*c->gameObject());

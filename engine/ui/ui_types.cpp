@@ -5,6 +5,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/layout_group.h"
+#include "engine/ui/portrait_rect.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
@@ -26,6 +27,7 @@ void RegisterUiTypes() {
     TypeRegistry::Register<ScrollRect>("ScrollRect");
     TypeRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
     TypeRegistry::Register<RectMask2D>("RectMask2D");
+    TypeRegistry::Register<PortraitRect>("PortraitRect");
 }
 
 }  // namespace engine::ui

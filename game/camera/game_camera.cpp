@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
+#include "game/camera/field_of_view.h"
 #include "game/camera/smooth_damp.h"
 #include "game/camera/wall_ray.h"
 
@@ -65,6 +66,8 @@ void GameCamera::Reflect(engine::Reflector& r) {
 }
 
 void GameCamera::Awake() {
+    if (engine::Camera* cam = realCamera.Get()) landscapeFieldOfView_ = cam->fieldOfView();
+    FitFieldOfView();
     if (GameObject* t = target.Get())
         SetTarget(t, transform().position() - t->transform().position());
 }
@@ -79,7 +82,16 @@ void GameCamera::StepTowards(const Vec3& goal, float dt) {
         SmoothDamp(transform().position(), goal, _velocity, smoothTime, maxSpeed, dt));
 }
 
+void GameCamera::FitFieldOfView() {
+    engine::Camera* cam = realCamera.Get();
+    if (!cam || cam->targetTexture() || landscapeFieldOfView_ <= 0) return;
+    const float fov = FieldOfViewForAspect(landscapeFieldOfView_, cam->aspect());
+    if (cam->fieldOfView() != fov) cam->SetFieldOfView(fov);
+}
+
 void GameCamera::LateUpdate() {
+    // The window may turn or resize at any time; cut-aways see as far across.
+    FitFieldOfView();
     GameObject* t = target.Get();
     if (!t || showOtherTarget) return;
     StepTowards(t->transform().position() + _offset, Time::deltaTime());
@@ -195,16 +207,24 @@ GameCamera::WinView GameCamera::WinPose(const GameObject& companion) {
     else
         winTurn_ = bestTurn;
     // The win screen's card takes the screen's middle: the pair is shown
-    // beside it (left of it on a landscape screen, above it on a portrait one)
-    // by moving the camera across its own view.
+    // beside it. On a landscape screen the camera moves across its own view
+    // (the pair left of the card). An upright screen's view is opened tall
+    // (FieldOfViewForAspect), where the same move would take the camera down
+    // into the floor: it tilts down instead, so the pair stands above the card
+    // from where the view was chosen.
     if (const engine::Camera* c = realCamera.Get()) {
         const float aspect = c->aspect();
-        const engine::Vec2 spot = aspect >= 1 ? kWinSpotLandscape : kWinSpotPortrait;
-        const float halfV = std::tan(glm::radians(kWinFieldOfView) * 0.5f);
-        const Vec3 right = chosen.rotation * Vec3{1, 0, 0};
-        const Vec3 up = chosen.rotation * Vec3{0, 1, 0};
-        chosen.position += right * ((0.5f - spot.x) * 2 * kWinDistance * halfV * aspect) +
-                           up * ((0.5f - spot.y) * 2 * kWinDistance * halfV);
+        const float halfV = std::tan(glm::radians(c->fieldOfView()) * 0.5f);
+        if (aspect >= 1) {
+            const engine::Vec2 spot = kWinSpotLandscape;
+            const Vec3 right = chosen.rotation * Vec3{1, 0, 0};
+            const Vec3 up = chosen.rotation * Vec3{0, 1, 0};
+            chosen.position += right * ((0.5f - spot.x) * 2 * kWinDistance * halfV * aspect) +
+                               up * ((0.5f - spot.y) * 2 * kWinDistance * halfV);
+        } else {
+            const float tilt = glm::degrees(std::atan((kWinSpotPortrait.y - 0.5f) * 2 * halfV));
+            chosen.rotation = chosen.rotation * engine::math::Euler({tilt, 0, 0});
+        }
     }
     return chosen;
 }
@@ -237,7 +257,11 @@ Routine GameCamera::showMonsterInRoom(Ref<GameObject> otherTarget, float duratio
 }
 
 Routine GameCamera::showZorelle(Ref<GameObject> framing) {
-    if (engine::Camera* cam = realCamera.Get()) cam->SetFieldOfView(kWinFieldOfView);
+    if (engine::Camera* cam = realCamera.Get()) {
+        cam->SetFieldOfView(kWinFieldOfView);
+        landscapeFieldOfView_ = kWinFieldOfView;
+        FitFieldOfView();
+    }
     if (!framing) {
         engine::Log::Error("GameCamera '{}': no companion framing point to show the win from",
                            name());

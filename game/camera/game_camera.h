@@ -7,7 +7,8 @@
 //     s seconds of game time (a monster spotting the pair: 1 s; a catch: 20 s);
 //   - ShowMonsterInRoom(head, s): the showcase stage's close-up; the camera
 //     closes in on head + Roomoffset_ and sits there exactly from 1 s on;
-//   - ShowZorelle(point): the win; the field of view becomes 50 at once and
+//   - ShowZorelle(point): the win; the field of view becomes 50 at once (at a
+//     16:9 screen; see below) and
 //     the camera glides in 1 s to a view of the companion (the framing point's
 //     parent) and the player beside her, and stays with them for the rest of
 //     the scene. The view looks down on the pair's middle from a heading
@@ -16,6 +17,13 @@
 //     her, so nothing stands in front of her face. The pair is shown beside the
 //     middle of the screen, where the win screen's card stands: left of it on
 //     a landscape screen, above it on a portrait one.
+//
+// The camera's authored field of view, and the win's 50, are the vertical
+// view of a 16:9 landscape screen; on a narrower screen (an upright phone) the
+// camera opens its vertical view so that the level is seen as far across as
+// there (FieldOfViewForAspect), every frame, through follow, cut-aways and the
+// win alike. Only a camera that draws to the screen does so; one that draws
+// into a texture (the showcase stage's) keeps its view.
 //
 // A cut-away to a point (a monster's sighting or catch) keeps the followed
 // figure in view: the aim is drawn towards it, at most halfway, until it
@@ -79,6 +87,10 @@ class GameCamera : public engine::Component {
     void Awake() override;
     void LateUpdate() override;  // the follow
 
+    // The view's vertical field of view at a 16:9 screen: the authored one, the
+    // win's from the win on. [Units: degrees]
+    float landscapeFieldOfView() const { return landscapeFieldOfView_; }
+
   private:
     struct WinView {
         engine::Vec3 position{0, 0, 0};
@@ -93,6 +105,10 @@ class GameCamera : public engine::Component {
     // The win view of `companion` and the player (see above).
     WinView WinPose(const engine::GameObject& companion);
 
+    // realCamera's field of view for the screen's shape now.
+    void FitFieldOfView();
+
+    float landscapeFieldOfView_ = 0;  // 0 until the camera is known
     int winTurn_ = -1;  // the win view's heading, an index of its turns; -1 before the first
 };
 

@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
-#include "engine/platform/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -86,8 +85,27 @@ void MarketUI::GenElements() {
         shopElements.emplace_back(element);
         ++i;
     }
-    const float screenWidth = engine::Input::screenSize().x;
-    ScrollContent->SetSizeDelta({static_cast<float>(count) * ElementWidth - screenWidth, 0});
+    rowCount_ = count;
+    SizeRow();
+}
+
+namespace {
+// The width the content's anchors span inside its parent. [Units: interface units]
+float AnchorSpan(const engine::ui::RectTransform& content) {
+    return content.parentRect().width * (content.anchorMax().x - content.anchorMin().x);
+}
+}  // namespace
+
+void MarketUI::SizeRow() {
+    if (!ScrollContent || rowCount_ < 0) return;
+    // The elements' width is in the canvas's units, so the span is taken in
+    // them too (not in pixels): the last skin then ends at the row's end.
+    rowSpan_ = AnchorSpan(*ScrollContent);
+    ScrollContent->SetSizeDelta({static_cast<float>(rowCount_) * ElementWidth - rowSpan_, 0});
+}
+
+void MarketUI::LateUpdate() {
+    if (ScrollContent && rowCount_ >= 0 && AnchorSpan(*ScrollContent) != rowSpan_) SizeRow();
 }
 
 void MarketUI::PrepareButtons() {

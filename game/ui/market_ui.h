@@ -4,9 +4,13 @@
 // by Init on the hub's first frame, and a close button that hides the panel.
 //
 // The row's content rectangle gets the size delta (skins x ElementWidth - the
-// screen width in pixels, 0): with the content stretched over a viewport as
-// wide as the screen, the row is as long as its elements. Where the elements
-// sit inside the row is the content's layout (a HorizontalLayoutGroup).
+// width its anchors span, 0), both in the canvas's interface units: with the
+// content stretched over its viewport, the row is as long as its elements and
+// the last skin ends at the row's end whatever the canvas's scale (on a canvas
+// of one unit a pixel, with a viewport as wide as the screen, that span is the
+// screen's width in pixels). The size follows the viewport when the screen
+// changes size. Where the elements sit inside the row is the content's layout
+// (a HorizontalLayoutGroup).
 //
 // A saved ownership list shorter than the skin list (an older or damaged
 // save) is grown with zeros up to the skin count, and saved, before the row
@@ -55,6 +59,14 @@ class MarketUI : public engine::Component {
     static bool MendOwnershipList(int skinCount);
 
     void Reflect(engine::Reflector& r) override;
+    void LateUpdate() override;  // keeps the row's length when the viewport resizes
+
+  private:
+    // Sets the content's size delta for the built row.
+    void SizeRow();
+
+    int rowCount_ = -1;   // skins in the built row; -1 before GenElements
+    float rowSpan_ = -1;  // the anchors' span the size was set for [Units: interface units]
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -13,6 +14,9 @@
 #include "game/characters/monster_room.h"
 #include "game/characters/player.h"
 #include "game/characters/zorelle.h"
+#include "game/ui/game_ui.h"
+#include "game/ui/mini_map_ui.h"
+#include "game/ui/other_items_ui.h"
 #include "game/world/game_script.h"
 
 namespace game {
@@ -30,6 +34,27 @@ constexpr float kFigureHalfWidth = 0.5f;
 float Overlap(const Rect& a, const Rect& b) {
     const Rect i = a.Intersect(b);
     return std::abs(i.width * i.height);
+}
+
+// The screen rectangle of an element, in pixels.
+Rect ScreenRectOf(const engine::Component& c) {
+    auto* rt = c.gameObject()->GetComponent<engine::ui::RectTransform>();
+    if (!rt || !c.gameObject()->activeInHierarchy()) return {};
+    Vec3 corners[4];
+    rt->GetWorldCorners(corners);
+    return Rect::MinMax(Vec2(corners[0]), Vec2(corners[2]));
+}
+
+// The level HUD's pieces that stay in sight while the card shows: the
+// mini-map and the key and coin display.
+std::vector<Rect> HudRects() {
+    std::vector<Rect> out;
+    GameScript* level = GameScript::Instance.Get();
+    auto* hud = level ? dynamic_cast<GameUI*>(level->UI.Get()) : nullptr;
+    if (!hud) return out;
+    if (hud->miniMapUI) out.push_back(ScreenRectOf(*hud->miniMapUI));
+    if (hud->otherItemsUI) out.push_back(ScreenRectOf(*hud->otherItemsUI));
+    return out;
 }
 
 engine::Camera* LevelCamera() {
@@ -88,21 +113,37 @@ void ScreamUI::Place(bool keep) {
     const float midY = (screen.y - side) * 0.5f;
     // Top corners first (the thumbs are at the bottom), then the bottom
     // corners, then beside the edges' middles.
-    const std::array<Vec2, 6> spots = {Vec2{right, top},
-                                       Vec2{margin, top},
-                                       Vec2{right, margin + side * 0.4f},
-                                       Vec2{margin, margin + side * 0.4f},
-                                       Vec2{right, midY},
-                                       Vec2{margin, midY}};
+    std::array<Vec2, 6> spots = {Vec2{right, top},
+                                 Vec2{margin, top},
+                                 Vec2{right, margin + side * 0.4f},
+                                 Vec2{margin, margin + side * 0.4f},
+                                 Vec2{right, midY},
+                                 Vec2{margin, midY}};
+    // A spot under the mini-map or the key display moves down below it.
+    const std::vector<Rect> hud = HudRects();
+    for (Vec2& at : spots)
+        for (const Rect& h : hud)
+            if (Overlap({at.x, at.y, side, side}, h) > 0)
+                at.y = std::max(h.min().y - margin - side, margin);
+    const auto hudOverlap = [&](const Rect& r) {
+        float o = 0;
+        for (const Rect& h : hud) o += Overlap(r, h);
+        return o;
+    };
+    // The pair first, then the HUD: the first spot that covers neither wins,
+    // else the one that covers the least of the pair, then of the HUD.
     Rect best{spots[0].x, spots[0].y, side, side};
-    float bestOverlap = seen ? Overlap(best, pair) : 0;
+    float bestPair = seen ? Overlap(best, pair) : 0;
+    float bestHud = hudOverlap(best);
     for (const Vec2& at : spots) {
-        if (bestOverlap <= 0) break;
+        if (bestPair <= 0 && bestHud <= 0) break;
         const Rect r{at.x, at.y, side, side};
-        const float o = Overlap(r, pair);
-        if (o < bestOverlap) {
+        const float o = seen ? Overlap(r, pair) : 0;
+        const float h = hudOverlap(r);
+        if (o < bestPair || (o == bestPair && h < bestHud)) {
             best = r;
-            bestOverlap = o;
+            bestPair = o;
+            bestHud = h;
         }
     }
     cardRect_ = best;

@@ -7,7 +7,9 @@
 // The card never hides the pair: it is placed in a corner of the screen (or
 // beside an edge's middle) away from the player's and the companion's
 // rectangle on screen, and sized to a share of the screen's shorter side, so
-// it fits a portrait screen as well as a landscape one. While it shows it
+// it fits a portrait screen as well as a landscape one. It keeps clear of the
+// level HUD's mini-map and key display as well where the pair allows (a spot
+// under one of them moves down below it). While it shows it
 // moves to another place only if the pair walks under it.
 //
 // The container is reached through GameUI::screamUI (the container's object

@@ -16,6 +16,7 @@ namespace engine::ui {
 class Button;
 class Canvas;
 class Graphic;
+class PortraitRect;
 struct UiGpu;
 
 // What the keyboard and gamepad menu navigation keeps between frames.
@@ -44,6 +45,8 @@ struct UiState : Runtime::Service {
 
     // Enabled root and nested canvases, in the order they were enabled.
     std::vector<Ref<Canvas>> canvases;
+    // Enabled elements with a portrait layout, switched before every layout.
+    std::vector<Ref<PortraitRect>> portraitRects;
     std::unordered_map<int, PointerEventData> pointers;
     float dragThreshold = 10;
     FocusState focus;

@@ -4,6 +4,7 @@
 
 #include "engine/ui/button.h"
 #include "engine/ui/layout_group.h"
+#include "engine/ui/portrait_rect.h"
 #include "engine/ui/text.h"
 #include "ui_test_world.h"
 
@@ -52,6 +53,53 @@ TEST(CanvasScaler, OverlayCanvasCoversTheScreenInInterfaceUnits) {
     // An element 50 units wide at 10 units from the corner covers 100 pixels from pixel 20.
     GameObject* e = w.Element(w.root, "E", {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {50, 50}});
     ExpectScreenRect(*RT(e), {20, 20}, {120, 120});
+}
+
+// A notch at the top of an upright phone and a gesture bar at its foot: a
+// canvas that fits the safe area keeps its corner elements clear of them and
+// its scale; one that does not still covers the whole screen.
+TEST(CanvasSafeArea, ACanvasThatFitsTheSafeAreaKeepsItsCornersClearOfTheInsets) {
+    UiWorld w({720, 1280});
+    w.canvas->SetScaleMode(ScaleMode::ScaleWithScreenSize);
+    w.canvas->SetReferenceResolution({360, 640});
+    GameObject* topLeft = w.Element(w.root, "TL", {{0, 1}, {0, 1}, {0, 1}, {0, 0}, {50, 20}});
+    GameObject* bottomRight = w.Element(w.root, "BR", {{1, 0}, {1, 0}, {1, 0}, {0, 0}, {50, 20}});
+    GameObject* stretched =
+        w.Element(w.root, "All", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    Canvas::SetSafeAreaInsets({.left = 10, .top = 88, .right = 30, .bottom = 40});
+    w.Frame();
+    ExpectScreenRect(*RT(topLeft), {0, 1240}, {100, 1280});
+    w.canvas->SetFitSafeArea(true);
+    w.Frame();
+    EXPECT_FLOAT_EQ(w.canvas->scaleFactor(), 2.0f) << "the scale is the whole screen's";
+    ExpectScreenRect(*RT(topLeft), {10, 1152}, {110, 1192});
+    ExpectScreenRect(*RT(bottomRight), {590, 40}, {690, 80});
+    ExpectScreenRect(*RT(stretched), {10, 40}, {690, 1192});
+    // Insets taken away (a phone turned to a side without a notch).
+    Canvas::SetSafeAreaInsets({});
+    w.Frame();
+    ExpectScreenRect(*RT(stretched), {0, 0}, {720, 1280});
+}
+
+// A pill centred along the top on a landscape screen goes to the right, a row
+// lower, when the phone stands upright, and comes back when it is turned again.
+TEST(PortraitRect, AnElementTakesItsPortraitPlaceOnATallScreenAndItsOwnOnAWideOne) {
+    UiWorld w({1280, 720});
+    GameObject* pill =
+        w.Element(w.root, "Pill", {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -10}, {200, 50}});
+    auto* portrait = pill->AddComponent<PortraitRect>();
+    portrait->anchorMin = portrait->anchorMax = portrait->pivot = {1, 1};
+    portrait->anchoredPosition = {-10, -70};
+    portrait->useSize = false;
+    w.Frame();
+    ExpectScreenRect(*RT(pill), {540, 660}, {740, 710});
+    Input::SetScreenSize({720, 1280});
+    w.Frame();
+    EXPECT_TRUE(portrait->portraitApplied());
+    ExpectScreenRect(*RT(pill), {510, 1160}, {710, 1210});
+    Input::SetScreenSize({1280, 720});
+    w.Frame();
+    ExpectScreenRect(*RT(pill), {540, 660}, {740, 710});
 }
 
 TEST(RectTransformLayout, ResizingAParentKeepsChildrenOnTheirAnchors) {

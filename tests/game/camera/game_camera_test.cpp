@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
+#include "engine/platform/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/raw_image.h"
@@ -205,3 +208,74 @@ TEST(MiniMap, TheRigGlidesOverItsTargetAndTheFrameShowsItsCamerasPicture) {
     ExpectNear(camObj->transform().position(), {8, 30, -3}, 1e-3f);
     engine::Log::SetStderr(true);
 }
+
+namespace {
+
+struct SightScreen {
+    float width;
+    float height;
+};
+
+void PrintTo(const SightScreen& s, std::ostream* os) {
+    *os << s.width << " x " << s.height;
+}
+
+// The width of ground seen across the view's middle, `distance` ahead.
+float SeenAcross(const engine::Camera& view, float distance) {
+    const Vec3 left = view.ViewportToWorldPoint({0, 0.5f, distance});
+    const Vec3 right = view.ViewportToWorldPoint({1, 0.5f, distance});
+    return glm::distance(left, right);
+}
+
+struct SightWorld : CameraWorld, ::testing::WithParamInterface<SightScreen> {
+    void TearDown() override {
+        engine::Input::SetScreenSize({1280, 720});
+        CameraWorld::TearDown();
+    }
+};
+
+}  // namespace
+
+// An upright phone sees the level as far across as a 16:9 landscape screen,
+// while following, during a cut-away and at the win; a screen wider than 16:9
+// keeps the authored view and sees more at the sides.
+TEST_P(SightWorld, TheViewShowsTheLevelAsFarAcrossAsALandscapeScreen) {
+    const float authored = view->fieldOfView();
+    engine::Input::SetScreenSize({1280, 720});
+    Step(1);
+    EXPECT_FLOAT_EQ(view->fieldOfView(), authored) << "16:9 keeps the authored view";
+    const float landscape = SeenAcross(*view, 10);
+
+    engine::Input::SetScreenSize({GetParam().width, GetParam().height});
+    Step(1);
+    const float aspect = GetParam().width / GetParam().height;
+    if (aspect <= 16.0f / 9.0f) {
+        EXPECT_NEAR(SeenAcross(*view, 10), landscape, 1e-3f * landscape);
+    } else {
+        EXPECT_FLOAT_EQ(view->fieldOfView(), authored);
+    }
+    cam->ShowOtherTarget({4, 0, 4}, 1);
+    Step(10);
+    if (aspect <= 16.0f / 9.0f) {
+        EXPECT_NEAR(SeenAcross(*view, 10), landscape, 1e-3f * landscape);
+    }
+
+    // The win's 50 degrees are the landscape screen's too.
+    engine::Input::SetScreenSize({1280, 720});
+    GameObject* zorelle = scene->CreateObject("Zorelle");
+    GameObject* framing = zorelle->CreateChild("CamPos");
+    cam->ShowZorelle(framing);
+    const float winLandscape = SeenAcross(*view, 10);
+    engine::Input::SetScreenSize({GetParam().width, GetParam().height});
+    Step(2);
+    if (aspect <= 16.0f / 9.0f) {
+        EXPECT_NEAR(SeenAcross(*view, 10), winLandscape, 1e-3f * winLandscape);
+    } else {
+        EXPECT_FLOAT_EQ(view->fieldOfView(), 50);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SightWorld,
+                         ::testing::Values(SightScreen{720, 1280}, SightScreen{1080, 2340},
+                                           SightScreen{1170, 2532}, SightScreen{800, 600},
+                                           SightScreen{1920, 1080}, SightScreen{2560, 1080}));

@@ -32,6 +32,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_renderer.h"
 #include "game/audio/sound_manager.h"
@@ -270,4 +271,67 @@ INSTANTIATE_TEST_SUITE_P(Phone, HubOnPhone,
                          ::testing::Values(std::pair{1280, 720}, std::pair{720, 1280}),
                          [](const auto& info) {
                              return info.param.first > info.param.second ? "Landscape" : "Portrait";
+                         });
+
+// The shop's row on screens of other sizes than its canvas's reference: the
+// row scrolls exactly to its last skin (locked skins too) and no further, and
+// starts at its first.
+class HubRowOnScreen : public HubContent,
+                       public ::testing::WithParamInterface<std::pair<int, int>> {
+  protected:
+    void SetUp() override {
+        Boot("hub_row_level.json", R"({"objects": [{"name": "Player", "template": "Player",
+            "components": [{"type": "RigidBody", "isKinematic": true}]}]})",
+             GetParam().first, GetParam().second);
+    }
+    // The left and right screen x of a rectangle. [Units: px]
+    static std::pair<float, float> Across(const engine::ui::RectTransform& r) {
+        engine::Vec3 c[4];
+        r.GetWorldCorners(c);
+        return {c[0].x, c[2].x};
+    }
+};
+
+TEST_P(HubRowOnScreen, TheRowScrollsExactlyToItsLastSkin) {
+    if (!gpu) GTEST_SKIP() << "no GPU context";
+    OpenHub(0);
+    game::MarketUI* market = Market();
+    engine::ui::RectTransform* content = market->ScrollContent.Get();
+    ASSERT_TRUE(content);
+    auto* scroll =
+        content->parentRectTransform()->gameObject()->GetComponent<engine::ui::ScrollRect>();
+    ASSERT_TRUE(scroll);
+    const auto view = Across(*content->parentRectTransform());
+    auto edge = [&](size_t i) {
+        return Across(
+            *market->shopElements.at(i)->gameObject()->GetComponent<engine::ui::RectTransform>());
+    };
+    // The gap between the row's end and its last skin, as at its start.
+    const float margin = edge(0).first - view.first;
+    EXPECT_GT(margin, 0.0f);
+    EXPECT_LT(margin, 0.1f * GetParam().first);
+
+    // A long fling to the end: the row springs back to where the last skin
+    // ends as the first began.
+    scroll->SetHorizontalNormalizedPosition(1);
+    Step(2);
+    const float afterLast = view.second - edge(market->shopElements.size() - 1).second;
+    EXPECT_NEAR(afterLast, margin, 1.0f) << "the row stops at its last skin";
+    content->SetAnchoredPosition(content->anchoredPosition() - engine::Vec2(3000, 0));
+    Step(40);
+    EXPECT_NEAR(view.second - edge(market->shopElements.size() - 1).second, margin, 1.0f)
+        << "pulled past its end, the row springs back to its last skin";
+    EXPECT_FALSE(market->shopElements.back()->isAvalibe) << "the locked skin comes into view";
+    scroll->SetHorizontalNormalizedPosition(0);
+    Step(2);
+    EXPECT_NEAR(edge(0).first - view.first, margin, 1.0f);
+    EXPECT_EQ(Errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HubRowOnScreen,
+                         ::testing::Values(std::pair{1280, 720}, std::pair{2560, 1440},
+                                           std::pair{720, 1280}, std::pair{1080, 2340}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
                          });
