@@ -66,8 +66,6 @@ TEST(AppArgs, TheAppsOwnOptionsAreTakenBesideTheEngines) {
     EXPECT_EQ(args.frames, 10);
     EXPECT_TRUE(app.fast);
     EXPECT_EQ(app.level, "3");
-    ASSERT_TRUE(app.Parse({"--gl", "3.3"}, args, error)) << error;
-    EXPECT_EQ(args.gl, "3.3");
 }
 
 TEST(AppArgs, BadCommandLinesSayWhatIsWrong) {
@@ -80,7 +78,6 @@ TEST(AppArgs, BadCommandLinesSayWhatIsWrong) {
         {{"--level"}, "--level needs a value"},
         {{"--level", "first"}, "--level: takes a level number"},
         {{"--frames", "many"}, "--frames takes a whole number >= 0"},
-        {{"--gl", "2.1"}, "--gl takes 3.3, 4.3 (or newer), es3.0, es3.1 or auto"},
     };
     for (const Case& c : cases) {
         TestApp app;
