@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/app.h"
 #include "game/shell/game_boot.h"
+#include "game/ui/fps_switch.h"
 #include "tools/playbot/play_bot.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
              err = "takes careful, chase or coins, not '" + value + "'";
              return false;
          }});
+    app.options.push_back({.name = "--fps",
+                           .help = "shows the frame-rate display from the start (F3 steps it)",
+                           .take = [](const std::string&, std::string&) {
+                               game::FPSSwitch::ShowAtStart(true);
+                               return true;
+                           }});
 
     engine::AppArgs parsed;
     if (const std::optional<int> exit = engine::ParseCommandLine(app, argc, argv, parsed))

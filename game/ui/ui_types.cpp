@@ -4,6 +4,7 @@
 #include "engine/core/runtime.h"
 #include "game/ui/coin_effect.h"
 #include "game/ui/fps.h"
+#include "game/ui/fps_switch.h"
 #include "game/ui/game_panel_ui.h"
 #include "game/ui/game_ui.h"
 #include "game/ui/hold_to_move.h"
@@ -68,6 +69,7 @@ void RegisterUITypes() {
     TypeRegistry::Register<DynamicJoystick>("DynamicJoystick");
     TypeRegistry::Register<VariableJoystick>("VariableJoystick");
     TypeRegistry::Register<FPS>("FPS");
+    TypeRegistry::Register<FPSSwitch>("FPSSwitch");
     Runtime::SetExecutionOrder<FixedJoystick>(kJoystickOrder);
     Runtime::SetExecutionOrder<FloatingJoystick>(kJoystickOrder);
     Runtime::SetExecutionOrder<DynamicJoystick>(kJoystickOrder);
