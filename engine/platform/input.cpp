@@ -19,6 +19,8 @@ struct InputState : Runtime::Service {
     bool focus = true;
     bool focusLost = false;
     Vec2 screen{1280, 720};
+    bool confined = false;
+    bool mouseKnown = false;  // a position was fed: `mouse` is not the default
 };
 InputState& S() {
     return Runtime::Current().GetService<InputState>();
@@ -86,6 +88,7 @@ void Input::PushPointer(const PointerEvent& e) {
     auto& s = S();
     s.events.push_back(e);
     s.mouse = e.position;
+    s.mouseKnown = true;
 }
 
 void Input::SetKey(Key k, bool isDown) {
@@ -101,6 +104,7 @@ void Input::SetMouseButton(int b, bool isDown) {
 }
 void Input::SetMousePosition(const Vec2& p) {
     S().mouse = p;
+    S().mouseKnown = true;
 }
 void Input::AddScroll(float steps) {
     S().scroll += steps;
@@ -132,6 +136,15 @@ void Input::SetScreenSize(const Vec2& size) {
 }
 void Input::Reset() {
     S() = InputState{};
+}
+
+void Input::SetPointerConfined(bool on) {
+    auto& s = S();
+    s.confined = on;
+    if (on && !s.mouseKnown) s.mouse = s.screen * 0.5f;
+}
+bool Input::pointerConfined() {
+    return S().confined;
 }
 
 }  // namespace engine
