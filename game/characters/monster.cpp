@@ -156,8 +156,8 @@ bool Monster::DrawPatrolTarget() {
 bool Monster::PathTo(const engine::Vec3& target) {
     engine::NavMeshAgent* agent = _agent.Get();
     if (!agent) return false;
-    agent->CalculatePath(target, path_);
-    return path_.status != engine::NavMeshPathStatus::PathInvalid;
+    // The mover's rule: a calculation succeeds when its path reaches the target.
+    return agent->CalculatePath(target, path_);
 }
 
 void Monster::Idle() {
@@ -184,11 +184,14 @@ void Monster::Follow() {
     const engine::Vec3 self = transform().position();
     engine::Vec3 chase = zorelle->transform().position();
     chase.y = self.y;
-    if (PathTo(chase)) {
-        engine::Vec3 kick;
-        Door* door = path_.status == engine::NavMeshPathStatus::PathPartial
-                         ? FindDoorOnTheWay(chase, kick)
-                         : nullptr;
+    const bool reaches = PathTo(chase);
+    // On top of the rule, the chase: a path cut short by a jammed door counts
+    // too, toward the door, which the monster then kicks open.
+    engine::Vec3 kick;
+    Door* door = !reaches && path_.status == engine::NavMeshPathStatus::PathPartial
+                     ? FindDoorOnTheWay(chase, kick)
+                     : nullptr;
+    if (reaches || door) {
         if (!door) {
             wayDoor_.Reset();
             _agent->SetDestination(chase);
