@@ -78,6 +78,12 @@ void Monster::OnDestroy() {
 }
 
 void Monster::OnTriggerEnter(engine::Collider& other) {
+    // The room change is taken here, on the monster's side of the trigger
+    // pair, rather than in the room's handler: the world sits below the
+    // characters and sees a monster only as its MonsterRole, so a room cannot
+    // call ChangeRoom. The physics reports an entry to both sides in the same
+    // step, so the monster learns its room in the same frame either way; the
+    // player and the movers take theirs the same way.
     if (!other.isTrigger()) return;
     if (Room* room = other.gameObject()->GetComponent<Room>()) ChangeRoom(room);
 }
