@@ -13,6 +13,14 @@ void MovementComponent::Reflect(engine::Reflector& r) {
     r.Field("m_WalkableMask", m_WalkableMask);
 }
 
+void MovementComponent::Start() {
+    engine::Input::SetPointerConfined(true);
+}
+
+void MovementComponent::OnDestroy() {
+    engine::Input::SetPointerConfined(false);
+}
+
 void MovementComponent::Update() {
     for (const engine::PointerEvent& e : engine::Input::pointerEvents())
         if (e.id == 0 && e.phase == engine::PointerPhase::Down) {

@@ -5,8 +5,9 @@
 // m_WalkableMask, and the agent walks to the hit point. A click that hits
 // nothing leaves the destination unchanged.
 //
-// (Confining the pointer to the window has no engine API yet; the bench runs
-// without it.)
+// On its first frame it confines the pointer to the window (released when it
+// is destroyed); a pointer that has not moved yet then sits at the centre, so
+// the camera rig does not scroll off to a corner before the user moves it.
 
 #include <cstdint>
 
@@ -23,7 +24,9 @@ class MovementComponent : public engine::Component {
     void MapClick(const engine::Vec2& position);
 
     void Reflect(engine::Reflector& r) override;
+    void Start() override;
     void Update() override;
+    void OnDestroy() override;
 };
 
 }  // namespace fog_test

@@ -13,6 +13,7 @@
 #include "engine/platform/app.h"
 #include "engine/ui/canvas.h"
 #include "game/shell/game_boot.h"
+#include "game/ui/fps_switch.h"
 #include "tools/playbot/play_bot.h"
 
 namespace {
@@ -66,6 +67,12 @@ int main(int argc, char** argv) {
              engine::ui::Canvas::SetSafeAreaInsets(insets);
              return true;
          }});
+    app.options.push_back({.name = "--fps",
+                           .help = "shows the frame-rate display from the start (F3 steps it)",
+                           .take = [](const std::string&, std::string&) {
+                               game::FPSSwitch::ShowAtStart(true);
+                               return true;
+                           }});
 
     engine::AppArgs parsed;
     if (const std::optional<int> exit = engine::ParseCommandLine(app, argc, argv, parsed))

@@ -27,6 +27,8 @@ struct InputState : Runtime::Service {
     bool focus = true;
     bool focusLost = false;
     Vec2 screen{1280, 720};
+    bool confined = false;
+    bool mouseKnown = false;  // a position was fed: `mouse` is not the default
 };
 InputState& S() {
     return Runtime::Current().GetService<InputState>();
@@ -41,6 +43,7 @@ int LowestFreeId(const InputState& s) {
 void Push(InputState& s, const PointerEvent& e, PointerDevice device) {
     s.events.push_back(e);
     s.mouse = e.position;
+    s.mouseKnown = true;
     auto it = std::find_if(s.pointers.begin(), s.pointers.end(),
                            [&](const HeldPointer& h) { return h.id == e.id; });
     switch (e.phase) {
@@ -192,6 +195,7 @@ void Input::SetMouseButton(int b, bool isDown) {
 }
 void Input::SetMousePosition(const Vec2& p) {
     S().mouse = p;
+    S().mouseKnown = true;
 }
 void Input::AddScroll(float steps) {
     S().scroll += steps;
@@ -223,6 +227,15 @@ void Input::SetScreenSize(const Vec2& size) {
 }
 void Input::Reset() {
     S() = InputState{};
+}
+
+void Input::SetPointerConfined(bool on) {
+    auto& s = S();
+    s.confined = on;
+    if (on && !s.mouseKnown) s.mouse = s.screen * 0.5f;
+}
+bool Input::pointerConfined() {
+    return S().confined;
 }
 
 }  // namespace engine

@@ -171,6 +171,17 @@ class Input {
     static void SetScreenSize(const Vec2& size);
     // Forgets all state (tests).
     static void Reset();
+
+    // ---- pointer confinement ----
+    // Asks that the pointer stay inside the window: the desktop window grabs
+    // the system pointer from its next PollEvents until this is turned off
+    // (headless runs and touch screens have nothing to grab). Positions fed in
+    // are not changed. Turned on before any pointer position has been fed, it
+    // places the pointer at the centre of the screen (the window moves the
+    // system pointer there when it is outside), so a pointer that never moved
+    // does not read as the bottom-left corner.
+    static void SetPointerConfined(bool on);
+    static bool pointerConfined();
 };
 
 }  // namespace engine

@@ -22,6 +22,7 @@ struct Window::Impl {
     int framesSinceFocusLost = 0;  // shown since the focus went, so the game can draw its pause
     bool vsync = false;
     bool fullscreen = false;
+    bool pointerGrabbed = false;  // the grab last asked of SDL (Input::pointerConfined)
 
     ~Impl() {
         if (attached) GraphicsDevice::Detach();
@@ -41,6 +42,28 @@ struct Window::Impl {
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         return {static_cast<float>(w), static_cast<float>(h)};
+    }
+    // Grabs or releases the system pointer as Input asks. A grab that starts
+    // with the pointer inside the window takes its position (SDL reports none
+    // before it moves); one outside is moved to where Input holds it.
+    void SyncPointerConfinement() {
+        const bool want = Input::pointerConfined();
+        if (want == pointerGrabbed) return;
+        pointerGrabbed = want;
+        SDL_SetWindowMouseGrab(window, want ? SDL_TRUE : SDL_FALSE);
+        if (!want) return;
+        const Vec2 pt = Points(), px = Drawable();
+        if (pt.x <= 0 || pt.y <= 0 || px.x <= 0 || px.y <= 0) return;
+        if (SDL_GetMouseFocus() == window) {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            Input::SetMousePosition(
+                {static_cast<float>(x) * px.x / pt.x, px.y - static_cast<float>(y) * px.y / pt.y});
+        } else {
+            const Vec2 p = Input::mousePosition();
+            SDL_WarpMouseInWindow(window, static_cast<int>(p.x * pt.x / px.x),
+                                  static_cast<int>((px.y - p.y) * pt.y / px.y));
+        }
     }
     // Tells the input mapping, the device and Input the current size.
     void SyncSize() {
@@ -200,6 +223,7 @@ bool Window::PollEvents() {
                 break;
         }
     }
+    m.SyncPointerConfinement();
     return !m.closeRequested;
 }
 

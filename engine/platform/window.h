@@ -56,7 +56,8 @@ class Window {
     // Starts the input frame (Input::NewFrame) and feeds every pending SDL event
     // into engine::Input: pointer events from the mouse (id 0) and touches,
     // keys, wheel, buttons, hot-plugged game controllers, the drawable size.
-    // Handles F11 / Alt+Enter, minimise and focus. Returns false once the user
+    // Handles F11 / Alt+Enter, minimise and focus, and grabs the system pointer
+    // while Input::pointerConfined() holds. Returns false once the user
     // has asked to close the window. Needs a current Runtime.
     bool PollEvents();
     // Blocks up to `timeoutMs` for the next event (to idle while paused).

@@ -20,8 +20,13 @@ void Problem(std::string_view why) {
 
 }  // namespace
 
+bool SoundManager::IsMusic(SoundType soundType) {
+    return soundType == SoundType::MainMelody || soundType == SoundType::MainMelody2 ||
+           soundType == SoundType::Hub_Melody;
+}
+
 bool SoundManager::MayPlay(SoundType soundType) {
-    return soundType == SoundType::MainMelody ? CanPlayMusic() : CanPlaySounds();
+    return IsMusic(soundType) ? CanPlayMusic() : CanPlaySounds();
 }
 
 void SoundManager::Reflect(engine::Reflector& r) {

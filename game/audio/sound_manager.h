@@ -2,8 +2,10 @@
 // Sound requests. Nothing in the game calls the sound player directly: a
 // requester raises one of these static events, and the sound player listens
 // while it is enabled. A request with no listener is lost, never queued.
-// MainMelody alone counts as music (CanPlayMusic); every other kind, the other
-// melodies included, is a sound (CanPlaySounds).
+// The melodies (MainMelody, MainMelody2, Hub_Melody) are music: CanPlayMusic
+// governs them, and the sound list routes them through the mixer's "Music"
+// group, which the music switch silences. Every other kind is a sound
+// (CanPlaySounds). StopAllSoundWithoutMelodyNow spares MainMelody alone.
 //
 // This header is the static side of the sound player and the player itself: a
 // component that subscribes while enabled and plays the requested kinds from a
@@ -62,7 +64,9 @@ class SoundManager : public engine::Component {
     AudioSourceObject* GetFreeAudioSource();
     // The first pooled source of that kind is busy.
     bool CheckSource(SoundType soundType) const;
-    // The permission of a kind: CanPlayMusic for MainMelody, else CanPlaySounds.
+    // The melodies, which the music switch governs.
+    static bool IsMusic(SoundType soundType);
+    // The permission of a kind: CanPlayMusic for music, else CanPlaySounds.
     static bool MayPlay(SoundType soundType);
 
     // ---- the requests, shared by the whole game ----

@@ -78,6 +78,12 @@ void Monster::OnDestroy() {
 }
 
 void Monster::OnTriggerEnter(engine::Collider& other) {
+    // The room change is taken here, on the monster's side of the trigger
+    // pair, rather than in the room's handler: the world sits below the
+    // characters and sees a monster only as its MonsterRole, so a room cannot
+    // call ChangeRoom. The physics reports an entry to both sides in the same
+    // step, so the monster learns its room in the same frame either way; the
+    // player and the movers take theirs the same way.
     if (!other.isTrigger()) return;
     if (Room* room = other.gameObject()->GetComponent<Room>()) ChangeRoom(room);
 }
@@ -156,8 +162,8 @@ bool Monster::DrawPatrolTarget() {
 bool Monster::PathTo(const engine::Vec3& target) {
     engine::NavMeshAgent* agent = _agent.Get();
     if (!agent) return false;
-    agent->CalculatePath(target, path_);
-    return path_.status != engine::NavMeshPathStatus::PathInvalid;
+    // The mover's rule: a calculation succeeds when its path reaches the target.
+    return agent->CalculatePath(target, path_);
 }
 
 void Monster::Idle() {
@@ -184,11 +190,14 @@ void Monster::Follow() {
     const engine::Vec3 self = transform().position();
     engine::Vec3 chase = zorelle->transform().position();
     chase.y = self.y;
-    if (PathTo(chase)) {
-        engine::Vec3 kick;
-        Door* door = path_.status == engine::NavMeshPathStatus::PathPartial
-                         ? FindDoorOnTheWay(chase, kick)
-                         : nullptr;
+    const bool reaches = PathTo(chase);
+    // On top of the rule, the chase: a path cut short by a jammed door counts
+    // too, toward the door, which the monster then kicks open.
+    engine::Vec3 kick;
+    Door* door = !reaches && path_.status == engine::NavMeshPathStatus::PathPartial
+                     ? FindDoorOnTheWay(chase, kick)
+                     : nullptr;
+    if (reaches || door) {
         if (!door) {
             wayDoor_.Reset();
             _agent->SetDestination(chase);

@@ -145,8 +145,9 @@ class Monster : public MonsterRole {
   private:
     // A patrol room's position: never the last of several (see DrawPatrolIndex).
     bool DrawPatrolTarget();
-    // Whether the agent found a way to `target` (complete or partial): a
-    // partial path walks up to whatever blocks it, a jammed door included.
+    // Whether the agent's path (kept in path_, partial or not) reaches `target`:
+    // the mover's rule. Only the chase accepts a partial one as well, when a
+    // jammed door cut it (Follow).
     bool PathTo(const engine::Vec3& target);
     void Unsubscribe();
     // With the path to `target` partial: the jammed door whose far side leads on

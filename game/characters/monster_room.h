@@ -16,12 +16,13 @@
 #include "engine/core/object.h"
 #include "game/characters/monster_model.h"
 #include "game/characters/monster_type.h"
+#include "game/world/figure_roles.h"
 
 namespace game {
 
 class GameCamera;
 
-class MonsterRoom : public engine::Component {
+class MonsterRoom : public ShowcaseRole {
   public:
     // How long the close-up holds the model's head. [Units: s]
     static constexpr float kCloseUpSeconds = 3.0f;

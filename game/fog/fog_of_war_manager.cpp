@@ -26,6 +26,39 @@ int TruncateToInt(float v) {
     // Far-away positions would overflow an int; they are outside any map anyway.
     return static_cast<int>(std::clamp(v, -2.0e9f, 2.0e9f));
 }
+
+void ReflectOutput(engine::Reflector& r, std::shared_ptr<engine::RenderTexture>& output) {
+    // A render texture is no scene object: a scene gives the output by its
+    // size, and the texture is made as the scene loads.
+    constexpr const char* kName = "m_FogOfWarOutput";
+    engine::Json& j = r.json();
+    if (r.mode() == engine::Reflector::Mode::Save) {
+        j[kName] = output ? engine::Json{{"width", output->width()}, {"height", output->height()}}
+                          : engine::Json(nullptr);
+        return;
+    }
+    const auto it = j.find(kName);
+    if (it == j.end()) return;
+    if (it->is_null()) {
+        output.reset();
+        return;
+    }
+    const auto size = [&](const char* key) {
+        const auto v = it->is_object() ? it->find(key) : it->end();
+        return v != it->end() && v->is_number_integer() ? v->get<int64_t>() : int64_t{0};
+    };
+    const int64_t width = size("width"), height = size("height");
+    const bool keysKnown = it->is_object() && it->size() == 2;
+    if (!keysKnown || width < 1 || height < 1 || width > 16384 || height > 16384) {
+        r.AddError(std::string("field '") + kName +
+                   "': wants null or {\"width\": W, \"height\": H} with whole numbers of "
+                   "pixels 1..16384, not " +
+                   it->dump());
+        return;
+    }
+    output = engine::RenderTexture::Make(
+        {.width = static_cast<int>(width), .height = static_cast<int>(height)});
+}
 }  // namespace
 
 FogOfWarManager::FogOfWarManager() = default;
@@ -42,6 +75,7 @@ void FogOfWarManager::Reflect(engine::Reflector& r) {
     r.Field("m_VisionDissapear", m_VisionDissapear);
     r.Field("m_BlurIterations", m_BlurIterations);
     r.Field("m_FogColor", m_FogColor);
+    ReflectOutput(r, m_FogOfWarOutput);
     r.Field("m_LogWarnings", m_LogWarnings);
 }
 

@@ -92,7 +92,9 @@ class FogOfWarManager : public engine::Component {
     bool m_VisionDissapear = false;
     int m_BlurIterations = 2;              // blur iterations per new mask [Limit: >= 0]
     engine::Color m_FogColor{0, 0, 0, 1};  // fog colour given to the fog material
-    // Receives a copy of every final mask; must be 4W x 4H. Set by code; may be null.
+    // Receives a copy of every final mask; must be 4W x 4H. May be null. A
+    // scene file gives it by size, {"width": W, "height": H} in pixels (an
+    // RGBA8 render texture is made as it loads), or null.
     std::shared_ptr<engine::RenderTexture> m_FogOfWarOutput;
     bool m_LogWarnings = true;  // the missing-plane warning and the output size errors
 

@@ -111,7 +111,13 @@ void MainScript::StartAnalytic() {
     AnalyticsHelper::StartLevel(SLS::Data().LevelAnalytic.Value(), "");
 }
 
-void MainScript::FadeThrough(std::function<void()> midpoint) {
+bool MainScript::Underway(Switch kind) const {
+    if (!covering_[static_cast<int>(kind)].IsActive()) return false;
+    Log::Info("The same scene switch is under way; the second request is ignored");
+    return true;
+}
+
+void MainScript::FadeThrough(Switch kind, std::function<void()> midpoint) {
     engine::ui::Image* splash = UI ? UI->SplashScreen.Get() : nullptr;
     if (!splash) {
         // Without a cover the switch still happens, just uncovered.
@@ -124,15 +130,17 @@ void MainScript::FadeThrough(std::function<void()> midpoint) {
     auto set = [ref](engine::Color c) {
         if (ref) ref->SetColor(c);
     };
-    engine::tween::Fade(get, set, 1.0f, 1.0f, splash)
-        .OnComplete([get, set, splash, midpoint = std::move(midpoint)] {
-            midpoint();
-            engine::tween::Fade(get, set, 0.0f, 1.0f, splash);
-        });
+    covering_[static_cast<int>(kind)] =
+        engine::tween::Fade(get, set, 1.0f, 1.0f, splash)
+            .OnComplete([get, set, splash, midpoint = std::move(midpoint)] {
+                midpoint();
+                engine::tween::Fade(get, set, 0.0f, 1.0f, splash);
+            });
 }
 
 void MainScript::onLoadLevel() {
-    FadeThrough([this] {
+    if (Underway(Switch::Level)) return;
+    FadeThrough(Switch::Level, [this] {
         SceneLoader::LoadLevel(SLS::Data().Level.Value(), false);
         AnalyticsHelper::StartLevel(SLS::Data().LevelAnalytic.Value(), "");
         PlayTime = engine::Time::time();
@@ -140,13 +148,15 @@ void MainScript::onLoadLevel() {
 }
 
 void MainScript::OpenHub() {
+    if (Underway(Switch::Hub)) return;
     SoundManager::RaiseStopAll();
-    FadeThrough([] { SceneLoader::LoadExtraLevel(ExtraLevel::Hub, false); });
+    FadeThrough(Switch::Hub, [] { SceneLoader::LoadExtraLevel(ExtraLevel::Hub, false); });
 }
 
 void MainScript::ExitHub() {
+    if (Underway(Switch::LeaveHub)) return;
     SoundManager::RaiseStopAll();
-    FadeThrough([this] {
+    FadeThrough(Switch::LeaveHub, [this] {
         // The win screen's shop button counts the level up without the wrap.
         auto& level = SLS::Data().Level;
         if (level.Value() > LevelsCount) level.SetValue(1);
@@ -155,6 +165,9 @@ void MainScript::ExitHub() {
 }
 
 void MainScript::FinishLevel(LevelResult result) {
+    // A second press of an end screen's button: the level is recorded and its
+    // successor on its way already.
+    if (result != LevelResult::None && Underway(Switch::Level)) return;
     PlayTime = engine::Time::time() - PlayTime;
     const int duration = static_cast<int>(PlayTime);
     SData& d = SLS::Data();

@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/tween/tween.h"
 #include "game/shell/level_result.h"
 
 namespace game {
@@ -34,6 +35,8 @@ class MainScript : public engine::Component {
     void Start() override;
     void OnDestroy() override;
 
+    // Each ignores a call made while its own switch is under way (FinishLevel
+    // then records nothing: the level was already recorded).
     void FinishLevel(LevelResult result);
     void OpenHub();
     void ExitHub();
@@ -44,8 +47,17 @@ class MainScript : public engine::Component {
     static int getSDKInt();
 
   private:
-    // Covers the screen (alpha 1 over 1 s), runs `midpoint`, then uncovers it.
-    void FadeThrough(std::function<void()> midpoint);
+    // The three switches. One under way (from its request until the screen is
+    // covered and the next scene is asked for) ignores a second request for
+    // itself: a second tap on a button a few frames later loads nothing twice.
+    enum class Switch { Level, Hub, LeaveHub, Count };
+    // True (and logged) while `kind` is under way.
+    bool Underway(Switch kind) const;
+    // Covers the screen (alpha 1 over 1 s), runs `midpoint`, then uncovers it;
+    // `kind` is under way until the screen is covered.
+    void FadeThrough(Switch kind, std::function<void()> midpoint);
+    // The covering fade of each switch: under way while it is active.
+    engine::Tween covering_[static_cast<int>(Switch::Count)];
 };
 
 }  // namespace game

@@ -38,6 +38,12 @@ void FPS::OnEnable() {
     Show(detailsText, showDetail);
 }
 
+void FPS::SetShowDetail(bool on) {
+    showDetail = on;
+    Show(everyFrameText, on);
+    Show(detailsText, on);
+}
+
 void FPS::Update() {
     ++frames;
     if (!showDetail) return;

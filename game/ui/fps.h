@@ -30,6 +30,9 @@ class FPS : public engine::Component {
 
     // The reporting loop, every `time` seconds of real time while enabled.
     engine::Routine Timer(float time);
+    // Switches detail mode and shows or hides the per-frame and low/high labels
+    // at once (enabling applies showDetail the same way).
+    void SetShowDetail(bool on);
 
     void OnEnable() override;
     void Update() override;

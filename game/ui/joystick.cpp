@@ -53,6 +53,10 @@ InputReader* CurrentJoystick() {
 
 Joystick::Joystick() {
     Instance = engine::Ref<Joystick>(this);
+    // The scene's calls run from the events themselves, so every place that
+    // raises them (finger, keys, pad) makes them.
+    OnUseStart.Add(this, [this] { AuthoredActions::InvokeAll(onUseStartCalls, *this); });
+    OnUseEnd.Add(this, [this] { AuthoredActions::InvokeAll(onUseEndCalls, *this); });
     InputReader::SetSource(&CurrentJoystick);
     // A free function subscribes by identity: once for every joystick made.
     GameScript::OnLevelStep.Remove(&OnLevelStep);
@@ -303,6 +307,8 @@ void Joystick::Reflect(engine::Reflector& r) {
     r.Field("snapY", snapY);
     r.Field("background", background);
     r.Field("handle", handle);
+    r.Field("OnUseStart", onUseStartCalls);
+    r.Field("OnUseEnd", onUseEndCalls);
 }
 
 }  // namespace game

@@ -27,6 +27,8 @@
 // `background` is the base's rectangle and `handle` the knob's, a child of the
 // base.
 
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/enum_names.h"
 #include "engine/core/event.h"
@@ -34,6 +36,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/event_system.h"
 #include "game/characters/input_reader.h"
+#include "game/ui/authored_call.h"
 
 namespace engine {
 class Camera;
@@ -72,6 +75,10 @@ class Joystick : public engine::Component,
     engine::Event<> OnUseStart;
     // The finger was lifted (not raised when the component is disabled).
     engine::Event<> OnUseEnd;
+    // The calls the scene binds to them (scene keys "OnUseStart" and
+    // "OnUseEnd"), in order, before the handlers added by code; may be empty.
+    std::vector<AuthoredCall> onUseStartCalls;
+    std::vector<AuthoredCall> onUseEndCalls;
 
     // The most recently constructed joystick; empty once it is destroyed.
     static engine::Ref<Joystick> Instance;

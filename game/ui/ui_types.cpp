@@ -2,8 +2,10 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/runtime.h"
+#include "game/ui/authored_call.h"
 #include "game/ui/coin_effect.h"
 #include "game/ui/fps.h"
+#include "game/ui/fps_switch.h"
 #include "game/ui/game_panel_ui.h"
 #include "game/ui/game_ui.h"
 #include "game/ui/hold_to_move.h"
@@ -68,6 +70,12 @@ void RegisterUITypes() {
     TypeRegistry::Register<DynamicJoystick>("DynamicJoystick");
     TypeRegistry::Register<VariableJoystick>("VariableJoystick");
     TypeRegistry::Register<FPS>("FPS");
+    TypeRegistry::Register<FPSSwitch>("FPSSwitch");
+    // What a scene may bind to an interface event (the joystick's OnUseStart / OnUseEnd).
+    AuthoredActions::Register<HoldToMove>("StartTutor", &HoldToMove::StartTutor);
+    AuthoredActions::Register<HoldToMove>("EndTutor", &HoldToMove::EndTutor);
+    AuthoredActions::Register<SettingsUI>("ToggleSettings", &SettingsUI::ToggleSettings);
+    AuthoredActions::Register<FPSSwitch>("Step", &FPSSwitch::Step);
     Runtime::SetExecutionOrder<FixedJoystick>(kJoystickOrder);
     Runtime::SetExecutionOrder<FloatingJoystick>(kJoystickOrder);
     Runtime::SetExecutionOrder<DynamicJoystick>(kJoystickOrder);

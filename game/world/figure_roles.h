@@ -42,4 +42,9 @@ class CompanionRole : public engine::Component {
 // nothing else of one.
 class MonsterRole : public engine::Component {};
 
+// The monster showcase on its stage object. The level controller holds that
+// object (GameScript::monsterRoom) for the monsters' screams; the world only
+// needs to recognise the stage when it fills the controller's references.
+class ShowcaseRole : public engine::Component {};
+
 }  // namespace game

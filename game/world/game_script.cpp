@@ -74,7 +74,10 @@ void GameScript::LoseGame() {
 void GameScript::EndLevel(bool win) {
     Raise(LevelStep::HintEnded, win);
     Raise(LevelStep::CoinsHidden, win);
-    if (FogOfWarManager* fog = FogOfWarManager::INSTANCE.Get()) fog->gameObject()->SetActive(false);
+    // The level's own manager, not the static instance: the instance keeps the
+    // first manager that woke, which may be one of another scene.
+    if (FogOfWarManager* fog = FindFirstInScene<FogOfWarManager>(*this))
+        fog->gameObject()->SetActive(false);
     if (OnFinishGame.HasSubscribers()) OnFinishGame.Invoke();
     Raise(LevelStep::InputStopped, win);
     Raise(LevelStep::ScreenShown, win);
@@ -105,6 +108,9 @@ void GameScript::PlayMusic() {
 
 void GameScript::BuildLevel() {
     if (!UI) UI = engine::Ref<LevelUI>(FindFirstInScene<LevelUI>(*this, true));
+    if (!monsterRoom)
+        if (ShowcaseRole* showcase = FindFirstInScene<ShowcaseRole>(*this, true))
+            monsterRoom = engine::Ref<engine::GameObject>(showcase->gameObject());
     if (!zorelle)
         zorelle = engine::Ref<CompanionRole>(FindFirstInScene<CompanionRole>(*this, true));
     if (!gameCamera)

@@ -75,9 +75,10 @@ class GameScript : public engine::Component {
     void PlayMusic();
 
     // Authoring action "Build level (Editor mode)": fills each empty reference
-    // (UI, zorelle: the first companion, gameCamera) with the first object of
-    // its kind in this controller's scene (or its detached tree); set
-    // references stay.
+    // (UI, monsterRoom: the object of the first showcase, zorelle: the first
+    // companion, gameCamera) with the first object of its kind in this
+    // controller's scene (or its detached tree), inactive objects included;
+    // set references stay.
     void BuildLevel();
 
     void Reflect(engine::Reflector& r) override;

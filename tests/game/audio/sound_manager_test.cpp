@@ -46,7 +46,7 @@ class SoundManagerTest : public ::testing::Test {
             engine::AssetLibrary::Current().Add("Sounds", std::make_unique<SoundsStorage>()));
         for (int k = 1; k <= static_cast<int>(SoundType::Refuse); ++k) {
             const auto kind = static_cast<SoundType>(k);
-            SomeSound entry{kind, 0.8f, {}, kind == SoundType::MainMelody ? "Music" : ""};
+            SomeSound entry{kind, 0.8f, {}, SoundManager::IsMusic(kind) ? "Music" : ""};
             if (kind == SoundType::Coin)
                 for (const char* n : {"coin_a", "coin_b", "coin_c"})
                     entry.audioClip.push_back(Clip(n, 1.0f));
@@ -99,22 +99,39 @@ class SoundManagerTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(SoundManagerTest, WithSoundsOffOnlyTheMainMelodyPlays) {
+constexpr SoundType kMelodies[] = {SoundType::MainMelody, SoundType::MainMelody2,
+                                   SoundType::Hub_Melody};
+
+TEST_F(SoundManagerTest, WithSoundsOffOnlyTheMelodiesPlayThroughTheMusicGroup) {
     SoundManager::SetCanPlaySounds(false);
     SoundManager::RaisePlayOnce(SoundType::DoorOpen);
-    SoundManager::RaisePlayContinuous(SoundType::MainMelody2, Always);
-    SoundManager::RaisePlayContinuous(SoundType::Hub_Melody, Always);
-    SoundManager::RaisePlayContinuous(SoundType::MainMelody, Always);
+    SoundManager::RaisePlayContinuous(SoundType::Chase, Always);
+    for (SoundType melody : kMelodies) SoundManager::RaisePlayContinuous(melody, Always);
     rt.Run(5, 0.02f);
     EXPECT_EQ(Busy(SoundType::DoorOpen), 0);
-    EXPECT_EQ(Busy(SoundType::MainMelody2), 0);
-    EXPECT_EQ(Busy(SoundType::Hub_Melody), 0);
-    EXPECT_TRUE(Playing(SoundType::MainMelody));
-    // The melody plays through the mixer's music group, the rest through the template's.
-    EXPECT_EQ(BusyWith(SoundType::MainMelody)[0]->audioSource->group(), "Music");
+    EXPECT_EQ(Busy(SoundType::Chase), 0);
+    for (SoundType melody : kMelodies) {
+        ASSERT_TRUE(Playing(melody)) << ToString(melody);
+        // The melodies play through the mixer's music group, the rest through the template's.
+        EXPECT_EQ(BusyWith(melody)[0]->audioSource->group(), "Music") << ToString(melody);
+    }
     SoundManager::SetCanPlaySounds(true);
     SoundManager::RaisePlayOnce(SoundType::DoorOpen);
     EXPECT_EQ(BusyWith(SoundType::DoorOpen)[0]->audioSource->group(), "Sound");
+}
+
+TEST_F(SoundManagerTest, WithMusicOffNoMelodyPlaysButTheSoundsDo) {
+    SoundManager::SetCanPlayMusic(false);
+    for (SoundType melody : kMelodies) {
+        SoundManager::RaisePlayContinuous(melody, Always);
+        SoundManager::RaisePlayOnce(melody);
+    }
+    SoundManager::RaisePlayOnce(SoundType::DoorOpen);
+    SoundManager::RaisePlayContinuous(SoundType::Chase, Always);
+    rt.Run(5, 0.02f);
+    for (SoundType melody : kMelodies) EXPECT_EQ(Busy(melody), 0) << ToString(melody);
+    EXPECT_TRUE(Playing(SoundType::DoorOpen));
+    EXPECT_TRUE(Playing(SoundType::Chase));
 }
 
 TEST_F(SoundManagerTest, ASecondContinuousRequestIsIgnoredUntilEverythingIsStopped) {
@@ -130,19 +147,21 @@ TEST_F(SoundManagerTest, ASecondContinuousRequestIsIgnoredUntilEverythingIsStopp
     EXPECT_EQ(Busy(SoundType::Chase), 1);
 }
 
-TEST_F(SoundManagerTest, SwitchingMusicOffStopsTheMelodyWithin250Milliseconds) {
-    // 0.05 s frames: the watcher checks at 0, 0.25, 0.5 ... s.
-    SoundManager::RaisePlayContinuous(SoundType::MainMelody, Always);
+TEST_F(SoundManagerTest, SwitchingMusicOffStopsEveryMelodyWithin250Milliseconds) {
+    // 0.05 s frames: the watchers check at 0, 0.25, 0.5 ... s.
+    for (SoundType melody : kMelodies) SoundManager::RaisePlayContinuous(melody, Always);
     rt.Run(5, 0.05f);
     SoundManager::SetCanPlayMusic(false);  // just after a check
     rt.Run(4, 0.05f);
-    EXPECT_EQ(Busy(SoundType::MainMelody), 1);
+    for (SoundType melody : kMelodies) EXPECT_EQ(Busy(melody), 1) << ToString(melody);
     rt.Run(1, 0.05f);
-    EXPECT_EQ(Busy(SoundType::MainMelody), 0);
-    EXPECT_FALSE(Playing(SoundType::MainMelody));
-    SoundManager::SetCanPlayMusic(true);  // the ended watcher does not bring it back
+    for (SoundType melody : kMelodies) {
+        EXPECT_EQ(Busy(melody), 0) << ToString(melody);
+        EXPECT_FALSE(Playing(melody)) << ToString(melody);
+    }
+    SoundManager::SetCanPlayMusic(true);  // the ended watchers do not bring them back
     rt.Run(20, 0.05f);
-    EXPECT_EQ(Busy(SoundType::MainMelody), 0);
+    for (SoundType melody : kMelodies) EXPECT_EQ(Busy(melody), 0) << ToString(melody);
 }
 
 TEST_F(SoundManagerTest, ElevenOverlappingOneShotsGrowThePoolToElevenForGood) {
@@ -240,5 +259,17 @@ TEST(SoundList, EveryKindHasASoundAndTheMelodiesLastHalfAMinute) {
             EXPECT_GE(clip->length(), melody ? 30.0f : 0.05f) << clip->name();
         }
     }
-    EXPECT_EQ(list->GetConcreteSound(SoundType::MainMelody)->mixerGroup, "Music");
+}
+
+TEST(SoundList, TheMelodiesAndNothingElsePlayThroughTheMusicGroup) {
+    RegisterAudioTypes();
+    engine::Runtime rt;
+    std::string error;
+    const auto* list = engine::AssetLibrary::Current().Load<SoundsStorage>("Sounds", &error);
+    ASSERT_TRUE(list) << error;
+    for (const SomeSound& entry : list->someSounds)
+        EXPECT_EQ(entry.mixerGroup == "Music", SoundManager::IsMusic(entry.soundType))
+            << ToString(entry.soundType) << " plays through '" << entry.mixerGroup << "'";
+    for (SoundType melody : kMelodies)
+        EXPECT_TRUE(list->GetConcreteSound(melody)) << ToString(melody);
 }

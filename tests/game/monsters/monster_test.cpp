@@ -207,5 +207,36 @@ TEST_F(MonsterTest, LevelEndStopsPatrolsAndEveryOtherMonsterScreams) {
     EXPECT_EQ(m->State(), MonsterState::Patrule) << "only the rig screams";
 }
 
+// A way that does not reach its target counts for a monster as for the mover:
+// not at all. Patrolling to a room on an island, or chasing the companion who
+// stands there, the monster keeps its place (no jammed door explains the cut,
+// so the chase has nothing to kick either).
+TEST_F(MonsterTest, APathThatStopsShortOfItsTargetIsNoWayThereWithoutAJammedDoor) {
+    GameObject* island = scene->CreateObject("Island");
+    island->SetLayer(Layer("Ground"));
+    island->transform().SetPosition({100, -0.1f, 0});
+    island->AddComponent<engine::BoxCollider>()->SetSize({10, 0.2f, 10});
+    for (bool chase : {false, true}) {
+        SCOPED_TRACE(chase ? "chase" : "patrol");
+        game::Room* room = MakeRoom(chase ? "IslandRoomC" : "IslandRoomP", {100, 0, 0});
+        room->monsterIgnore = chase;
+        game::Zorelle* z = chase ? MakeZorelle({100, 0, 0}) : nullptr;
+        game::Monster* m = MakeMonster({0, 0, 0}, 90);
+        Steps(2);
+        if (chase) m->SetState(MonsterState::Follow);
+        const Vec3 start = m->transform().position();
+        Steps(100);
+        EXPECT_EQ(m->State(), chase ? MonsterState::Follow : MonsterState::Patrule);
+        EXPECT_FALSE(m->_agent->hasPath());
+        EXPECT_LT(glm::distance(m->transform().position(), start), 0.1f);
+        EXPECT_EQ(m->DoorOnTheWay(), nullptr);
+        for (GameObject* root : scene->GetRootGameObjects())
+            if (root == m->gameObject() || root == room->gameObject() ||
+                (z && root == z->gameObject()))
+                engine::Destroy(root);
+        Steps(1);
+    }
+}
+
 }  // namespace
 }  // namespace montest

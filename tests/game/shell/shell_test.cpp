@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/core/game_object.h"
@@ -261,6 +262,54 @@ TEST_F(ShellTest, HubRoundTripSendsNoAnalyticsAndKeepsTheStoredLevel) {
     EXPECT_EQ(LoadedLevel(), "Level_1") << "a number past the loop comes back to 1";
     EXPECT_EQ(analytics.events.size(), events);
     EXPECT_EQ(SceneManager::sceneCount(), 2);
+}
+
+// A second tap on a button a few frames after the first: the switch it asks
+// for is under way, so the next scene loads once and the level is recorded once.
+TEST_F(ShellTest, ASecondRequestForASwitchUnderWayIsIgnored) {
+    struct Case {
+        const char* what;
+        bool fromHub;
+        std::function<void()> request;
+        const char* loads;
+        int level;     // the stored level afterwards (level 2 is played)
+        int attempts;  // finished attempts recorded
+    };
+    const Case cases[] = {
+        {"shop button", false, [] { MainScript::Instance->OpenHub(); }, "Hub", 2, 0},
+        {"hub's exit", true, [] { MainScript::Instance->ExitHub(); }, "Level_2", 2, 0},
+        {"next level", false, [] { MainScript::Instance->FinishLevel(LevelResult::Win); },
+         "Level_3", 3, 1},
+        {"try again", false, [] { MainScript::Instance->FinishLevel(LevelResult::Lose); },
+         "Level_2", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SLS::ResetForTests();
+        SLS::Data().Level.SetValue(2);
+        Launch(60);
+        if (c.fromHub) {
+            MainScript::Instance->OpenHub();
+            RunFade();
+        }
+        int loads = 0;
+        SceneManager::sceneLoaded().Add(this,
+                                        [&](engine::Scene*, engine::LoadSceneMode) { ++loads; });
+        const int attempts = SLS::Data().LevelCountAnalytic.Value();
+        c.request();
+        Step(5);
+        c.request();
+        RunFade();
+        EXPECT_EQ(loads, 1) << c.what;
+        EXPECT_EQ(LoadedLevel(), c.loads) << c.what;
+        EXPECT_EQ(SLS::Data().Level.Value(), c.level) << c.what;
+        EXPECT_EQ(SLS::Data().LevelCountAnalytic.Value() - attempts, c.attempts) << c.what;
+        // Once it is done, the same switch may be asked for again.
+        c.request();
+        RunFade();
+        EXPECT_EQ(loads, 2) << c.what;
+        SceneManager::sceneLoaded().Remove(this);
+        rt.reset();
+    }
 }
 
 // The shell's panel shows above the hub; in the hub it names the level the play

@@ -3,8 +3,10 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "game/audio/sound_manager.h"
+#include "game/characters/monster_room.h"
 #include "game/characters/player.h"
 #include "game/characters/zorelle.h"
+#include "game/fog/fog_of_war_manager.h"
 #include "game/ui/game_ui.h"
 #include "game/world/coin.h"
 #include "game/world/labyrinth.h"
@@ -181,6 +183,7 @@ TEST_F(World, TheFirstMelodyPlaysInFourLevelsOfTen) {
 TEST_F(World, BuildLevelFillsOnlyTheEmptyReferencesFromItsOwnScene) {
     engine::Scene* shell = engine::SceneManager::CreateScene("Shell");
     shell->CreateObject("OtherHUD")->AddComponent<game::GameUI>();
+    shell->CreateObject("OtherStage")->AddComponent<game::MonsterRoom>();
     GameObject* hud = scene->CreateObject("HUD");
     hud->SetActive(false);  // authoring finds inactive objects too
     auto* ui = hud->AddComponent<game::GameUI>();
@@ -188,15 +191,45 @@ TEST_F(World, BuildLevelFillsOnlyTheEmptyReferencesFromItsOwnScene) {
     her->SetActive(false);
     auto* companion = her->AddComponent<game::Zorelle>();
     auto* other = scene->CreateObject("Elsewhere")->AddComponent<game::Zorelle>();
+    // The showcase sits on a child of an inactive stage; the reference is the
+    // object carrying it, which the monsters take the showcase from.
+    GameObject* stage = scene->CreateObject("Stage");
+    stage->SetActive(false);
+    GameObject* showcase = stage->CreateChild("MonsterRoom");
+    showcase->AddComponent<game::MonsterRoom>();
     level->zorelle = other;
     level->BuildLevel();
     EXPECT_EQ(level->UI.Get(), ui);
     EXPECT_EQ(level->zorelle.Get(), other);
+    EXPECT_EQ(level->monsterRoom.Get(), showcase);
     level->zorelle.Reset();
+    GameObject* authored = scene->CreateObject("AuthoredStage");
+    level->monsterRoom = authored;
     level->BuildLevel();
     EXPECT_EQ(level->zorelle.Get(), companion);
+    EXPECT_EQ(level->monsterRoom.Get(), authored);
     EXPECT_EQ(engine::Object::Resolve(level->gameCamera.GetHandle()),
               nullptr);  // none in the scene
+}
+
+TEST_F(World, TheEndSwitchesOffTheLevelsOwnFogNotTheFirstManagerOfTheRun) {
+    // A manager of another scene woke first and holds the static instance.
+    engine::Scene* other = engine::SceneManager::CreateScene("Other");
+    GameObject* otherFog = other->CreateObject("Fog");
+    otherFog->AddComponent<game::FogOfWarManager>();
+    GameObject* levelFog = scene->CreateObject("FogOfWar");
+    levelFog->AddComponent<game::FogOfWarManager>();
+    ASSERT_EQ(game::FogOfWarManager::INSTANCE->gameObject(), otherFog);
+    Step();
+    for (bool win : {true, false}) {
+        levelFog->SetActive(true);
+        if (win)
+            level->WinGame();
+        else
+            level->LoseGame();
+        EXPECT_FALSE(levelFog->activeSelf());
+        EXPECT_TRUE(otherFog->activeSelf());
+    }
 }
 
 }  // namespace
