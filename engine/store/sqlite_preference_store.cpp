@@ -697,8 +697,10 @@ struct SqlitePreferenceStore::Impl {
             return false;
         }
         if (handsOff) {
-            Log::Error("Preference store '{}': changes are kept in memory only ({})", path,
-                       problem);
+            // An asked-for retry of a file this run keeps away from is no news.
+            if (!now)
+                Log::Error("Preference store '{}': changes are kept in memory only ({})", path,
+                           problem);
             return false;
         }
         const auto t = std::chrono::steady_clock::now();
