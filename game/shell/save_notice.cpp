@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/store/player_prefs.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -13,28 +14,41 @@ namespace game {
 
 namespace {
 constexpr float kBannerHeight = 90;  // [Units: canvas px]
-}
+constexpr int kSortingOrder = 150;   // over the splash (100), under the loading cover (200)
+}  // namespace
 
 std::string SaveProblemText(const std::string& problem) {
     return "Progress cannot be saved: " + problem + ". Playing on; it is saved when it can be.";
 }
 
 void SaveNotice::Start() {
+    // A canvas of its own, like every screen of the shell, over the splash that covers
+    // scene switches.
     banner_ = gameObject()->CreateChild("SaveNotice");
-    auto* rect = banner_->AddComponent<engine::ui::RectTransform>();
+    banner_->AddComponent<engine::ui::RectTransform>()->SetSizeDelta({1920, 1080});
+    auto* canvas = banner_->AddComponent<engine::ui::Canvas>();
+    canvas->SetScaleMode(engine::ui::ScaleMode::ScaleWithScreenSize);
+    canvas->SetReferenceResolution({1920, 1080});
+    canvas->SetMatchWidthOrHeight(0.5f);
+    canvas->SetSortingOrder(kSortingOrder);
+    engine::GameObject* strip = banner_->CreateChild("Strip");
+    auto* rect = strip->AddComponent<engine::ui::RectTransform>();
     rect->SetAnchorMin({0, 1});
     rect->SetAnchorMax({1, 1});
     rect->SetPivot({0.5f, 1});
     rect->SetAnchoredPosition({0, 0});
     rect->SetSizeDelta({0, kBannerHeight});
-    banner_->AddComponent<engine::ui::Image>()->SetColor({0.05f, 0.05f, 0.08f, 0.85f});
-    engine::GameObject* text = banner_->CreateChild("Text");
+    auto* back = strip->AddComponent<engine::ui::Image>();
+    back->SetColor({0.05f, 0.05f, 0.08f, 0.9f});
+    back->SetRaycastTarget(false);
+    engine::GameObject* text = strip->CreateChild("Text");
     auto* textRect = text->AddComponent<engine::ui::RectTransform>();
     textRect->SetAnchorMin({0, 0});
     textRect->SetAnchorMax({1, 1});
     textRect->SetSizeDelta({-40, 0});
     label_ = text->AddComponent<engine::ui::Text>();
-    label_->SetFontSize(30);
+    label_->SetFontSize(36);
+    label_->SetRaycastTarget(false);
     label_->SetAlignment(engine::ui::TextAnchor::MiddleCenter);
     label_->SetColor({1, 0.85f, 0.4f, 1});
     banner_->SetActive(false);
