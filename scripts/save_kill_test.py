@@ -14,6 +14,7 @@ commit, so
 Prints: runs, kills tried, commits confirmed (level ends found saved), lost, torn.
 
   scripts/save_kill_test.py --runs 300 [--game build/release/zorelle] [--seed 1]
+                            [--content-dir content]
 """
 import argparse
 import json
@@ -66,6 +67,7 @@ def main():
     ap.add_argument("--game", default="build/release/zorelle")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--data-dir", default="")
+    ap.add_argument("--content-dir", default="content")
     args = ap.parse_args()
     rng = random.Random(args.seed)
     folder = args.data_dir or tempfile.mkdtemp(prefix="zr-kill-")
@@ -76,6 +78,7 @@ def main():
     last = None
     for run in range(args.runs):
         cmd = [args.game, "--headless", "--bot", "--data-dir", folder,
+               "--content-dir", args.content_dir,
                "--seed", str(rng.randrange(1, 1000))]
         p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         killed = rng.random() < 0.85

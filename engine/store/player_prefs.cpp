@@ -60,6 +60,9 @@ void PlayerPrefs::BeginTransaction() {
 bool PlayerPrefs::CommitTransaction() {
     return store().CommitTransaction();
 }
+void PlayerPrefs::RollbackTransaction() {
+    store().RollbackTransaction();
+}
 std::string PlayerPrefs::Problem() {
     return store().Problem();
 }

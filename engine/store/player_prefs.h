@@ -32,6 +32,7 @@ class PlayerPrefs {
     static bool DeleteAll();
     static void BeginTransaction();
     static bool CommitTransaction();
+    static void RollbackTransaction();
     static std::string Problem();
     static bool Retry();
 };

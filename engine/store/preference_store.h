@@ -54,6 +54,11 @@ class PreferenceStore {
         if (transactionDepth_ > 0) --transactionDepth_;
         return true;
     }
+    // Ends the outermost transaction without writing its changes: the store reads as it
+    // did before it began. A store in memory has already applied them and keeps them.
+    virtual void RollbackTransaction() {
+        if (transactionDepth_ > 0) --transactionDepth_;
+    }
 
     // Why changes cannot be saved right now, for the player ("the disk is full"); empty
     // while every accepted change is on the disk.

@@ -381,6 +381,9 @@ struct SqlitePreferenceStore::Impl {
     std::map<std::string, std::optional<Value>, std::less<>> waiting;  // nullopt: deleted
     bool waitingWipe = false;  // a DeleteAll waits, before the entries in `waiting`
     int depth = 0;
+    // What waited when the outermost transaction began, for a rollback.
+    std::map<std::string, std::optional<Value>, std::less<>> waitingBefore;
+    bool wipeBefore = false;
     std::chrono::steady_clock::time_point lastAttempt{};
     std::function<void(std::string_view)> hook;
     mutable std::set<std::string, std::less<>> warned;
@@ -882,7 +885,16 @@ bool SqlitePreferenceStore::DeleteAll() {
 }
 
 void SqlitePreferenceStore::BeginTransaction() {
-    ++impl_->depth;
+    if (impl_->depth++ > 0) return;
+    impl_->waitingBefore = impl_->waiting;
+    impl_->wipeBefore = impl_->waitingWipe;
+}
+
+void SqlitePreferenceStore::RollbackTransaction() {
+    if (impl_->depth == 0 || --impl_->depth > 0) return;
+    impl_->waiting = std::move(impl_->waitingBefore);
+    impl_->waitingWipe = impl_->wipeBefore;
+    impl_->waitingBefore.clear();
 }
 
 bool SqlitePreferenceStore::CommitTransaction() {

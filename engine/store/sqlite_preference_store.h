@@ -86,6 +86,7 @@ class SqlitePreferenceStore final : public PreferenceStore {
 
     void BeginTransaction() override;
     bool CommitTransaction() override;
+    void RollbackTransaction() override;
 
     std::string Problem() const override;
     bool Retry() override;

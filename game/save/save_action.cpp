@@ -23,6 +23,13 @@ bool SaveAction::End() {
     return engine::PlayerPrefs::CommitTransaction();
 }
 
+void SaveAction::Abandon() {
+    if (!g_open) return;
+    g_open = false;
+    engine::PlayerPrefs::RollbackTransaction();
+    engine::Log::Info("The game closed on an unfinished level end; it is not saved");
+}
+
 bool SaveAction::IsOpen() {
     return g_open;
 }

@@ -19,6 +19,9 @@ class SaveAction {
     static void Begin();
     // False when the action's changes could not be made durable (they wait in memory).
     static bool End();
+    // The game closes before the action ended (the win screen still up): nothing of it is
+    // written, so the save stays as it was before the level was won.
+    static void Abandon();
     static bool IsOpen();
 };
 

@@ -119,7 +119,7 @@ const std::string& SaveOpenNote() {
 }
 
 void FinishGame() {
-    SaveAction::End();
+    SaveAction::Abandon();
     if (g_session.store && !g_session.store->Retry())
         engine::Log::Error("Progress could not be saved before exit ({})",
                            g_session.store->Problem());

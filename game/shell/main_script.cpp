@@ -90,7 +90,7 @@ void MainScript::Awake() {
 }
 
 void MainScript::OnDestroy() {
-    SaveAction::End();
+    SaveAction::Abandon();
     engine::SceneManager::sceneLoaded().Remove(&SceneLoader::SceneLoaded);
 }
 

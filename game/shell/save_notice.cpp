@@ -18,7 +18,7 @@ constexpr int kSortingOrder = 150;   // over the splash (100), under the loading
 }  // namespace
 
 std::string SaveProblemText(const std::string& problem) {
-    return "Progress cannot be saved: " + problem + ". Playing on; it is saved when it can be.";
+    return "Progress cannot be saved: " + problem;
 }
 
 void SaveNotice::Start() {

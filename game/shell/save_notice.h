@@ -40,7 +40,7 @@ class SaveNotice : public engine::Component {
     float nextRetry_ = 0;
 };
 
-// The sentence shown for a store problem, e.g. "Progress cannot be saved: the disk is full".
+// The line shown for a store problem, e.g. "Progress cannot be saved: the disk is full".
 std::string SaveProblemText(const std::string& problem);
 
 }  // namespace game

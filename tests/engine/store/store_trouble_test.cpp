@@ -255,6 +255,26 @@ TEST(SqlitePreferenceStore, AWriteFailingInsideATransactionKeepsTheFileBeforeAnd
     EXPECT_EQ(peek.GetInt("1", 0), 3);
 }
 
+TEST(SqlitePreferenceStore, ATransactionRolledBackLeavesTheStoreAsItWasBefore) {
+    testing::TempDir dir;
+    const std::string path = dir.File("prefs.db");
+    {
+        SqlitePreferenceStore s(path);
+        ASSERT_TRUE(s.SetInt("3", 100));
+        s.BeginTransaction();
+        EXPECT_TRUE(s.SetInt("3", 140));
+        EXPECT_TRUE(s.SetInt("0", 2));
+        EXPECT_EQ(s.GetInt("3", 0), 140);
+        s.RollbackTransaction();
+        EXPECT_EQ(s.GetInt("3", 0), 100);
+        EXPECT_FALSE(s.HasKey("0"));
+        EXPECT_FALSE(s.HasWaitingChanges());
+    }
+    SqlitePreferenceStore reopened(path);
+    EXPECT_EQ(reopened.GetInt("3", 0), 100);
+    EXPECT_FALSE(reopened.HasKey("0"));
+}
+
 TEST(SqlitePreferenceStore, UnreadableRowsAreResetAloneEachWithAWarningNamingItsKey) {
     testing::TempDir dir;
     const std::string path = dir.File("prefs.db");
