@@ -14,7 +14,8 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
-AppendJournal::AppendJournal(std::string path) : path_(std::move(path)) {}
+AppendJournal::AppendJournal(std::string path, std::uintmax_t rotateBytes)
+    : path_(std::move(path)), rotateBytes_(rotateBytes) {}
 
 AppendJournal::~AppendJournal() {
     Close();
@@ -49,7 +50,51 @@ bool AppendJournal::Open() {
         fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     }
     if (fd_ < 0) return Fail(std::string("cannot be opened: ") + std::strerror(errno));
+    if (!checkedTail_) {
+        checkedTail_ = true;
+        DropTornTail();
+    }
     return true;
+}
+
+void AppendJournal::DropTornTail() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+    const int in = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return;
+    // Back from the end to the last line break, a block at a time.
+    off_t keep = 0;
+    char block[4096];
+    for (off_t end = st.st_size; end > 0 && keep == 0;) {
+        const off_t start = end > off_t(sizeof block) ? end - off_t(sizeof block) : 0;
+        const ssize_t n = ::pread(in, block, size_t(end - start), start);
+        if (n <= 0) break;
+        for (ssize_t i = n - 1; i >= 0; --i) {
+            if (block[i] == '\n') {
+                keep = start + i + 1;
+                break;
+            }
+        }
+        end = start;
+    }
+    ::close(in);
+    if (keep == st.st_size) return;
+    if (::ftruncate(fd_, keep) != 0 || ::fsync(fd_) != 0) {
+        Log::Error("The journal '{}' ends in a torn line that cannot be cut off: {}", path_,
+                   std::strerror(errno));
+        return;
+    }
+    Log::Warning("The journal '{}' ended in a torn line of {} bytes; dropped it", path_,
+                 st.st_size - keep);
+}
+
+bool AppendJournal::Rotate() {
+    const std::string old = path_ + ".1";
+    Close();
+    if (::rename(path_.c_str(), old.c_str()) != 0)
+        return Fail(std::string("cannot be rotated to '") + old + "': " + std::strerror(errno));
+    Log::Info("The journal '{}' is full; its lines moved to '{}'", path_, old);
+    return Open();
 }
 
 bool AppendJournal::Append(std::string_view line) {
@@ -79,6 +124,15 @@ bool AppendJournal::Append(const std::vector<std::string>& lines) {
     // What to cut back to when the lines cannot all be written and synced: a
     // torn last line would spoil the line after it, and lines a caller is told
     // failed would come twice when it tries them again.
+    if (rotateBytes_ > 0 && st.st_size > 0 && S_ISREG(st.st_mode) &&
+        std::uintmax_t(st.st_size) + text.size() > rotateBytes_) {
+        if (!Rotate()) return false;
+        if (::fstat(fd_, &st) != 0) {
+            const int err = errno;
+            Close();
+            return Fail(std::string("cannot be read for its size: ") + std::strerror(err));
+        }
+    }
     const off_t before = st.st_size;
     const auto undo = [&](const char* what, int err) {
         if (S_ISREG(st.st_mode) && ::ftruncate(fd_, before) == 0) ::fsync(fd_);

@@ -12,8 +12,15 @@
 // before, so no part of the refused lines stays behind. The next append tries
 // the file again.
 //
+// A file that does not end in a line break (a write cut short by a full disk or a
+// killed process) has its torn last line dropped, with a warning, when the journal
+// first opens it, so the next line does not glue onto it. Past `rotateBytes` the file
+// is renamed to "<path>.1" (replacing an older one) and a new file started: a journal
+// keeps at most two files.
+//
 // One writer per file at a time; main thread or any single thread.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +30,9 @@ namespace engine {
 class AppendJournal {
   public:
     // `path`: the journal's file, e.g. "<data dir>/outbox/events.jsonl".
-    explicit AppendJournal(std::string path);
+    static constexpr std::uintmax_t kDefaultRotateBytes = 4u << 20;
+
+    explicit AppendJournal(std::string path, std::uintmax_t rotateBytes = kDefaultRotateBytes);
     ~AppendJournal();  // closes the file
     AppendJournal(const AppendJournal&) = delete;
     AppendJournal& operator=(const AppendJournal&) = delete;
@@ -41,12 +50,16 @@ class AppendJournal {
 
   private:
     bool Open();
+    void DropTornTail();
+    bool Rotate();
     bool Fail(std::string why);
     void Close();
 
     std::string path_;
     std::string lastError_;
+    std::uintmax_t rotateBytes_;
     int fd_ = -1;
+    bool checkedTail_ = false;
     bool created_ = false;  // this journal made the file; its folder entry is not synced yet
 };
 

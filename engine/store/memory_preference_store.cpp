@@ -18,6 +18,14 @@ bool MemoryPreferenceStore::HasKey(std::string_view key) const {
     return values_.contains(key);
 }
 
+PreferenceType MemoryPreferenceStore::TypeOf(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return PreferenceType::None;
+    constexpr PreferenceType kTypes[] = {PreferenceType::Int, PreferenceType::Float,
+                                         PreferenceType::String};
+    return kTypes[it->second.index()];
+}
+
 int MemoryPreferenceStore::GetInt(std::string_view key, int defaultValue) const {
     const int* v = Find<int>(values_, key);
     return v ? *v : defaultValue;

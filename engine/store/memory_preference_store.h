@@ -13,6 +13,7 @@ namespace engine {
 class MemoryPreferenceStore final : public PreferenceStore {
   public:
     bool HasKey(std::string_view key) const override;
+    PreferenceType TypeOf(std::string_view key) const override;
 
     int GetInt(std::string_view key, int defaultValue) const override;
     bool SetInt(std::string_view key, int value) override;

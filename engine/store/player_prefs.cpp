@@ -27,6 +27,9 @@ PreferenceStore& PlayerPrefs::store() {
 bool PlayerPrefs::HasKey(std::string_view key) {
     return store().HasKey(key);
 }
+PreferenceType PlayerPrefs::TypeOf(std::string_view key) {
+    return store().TypeOf(key);
+}
 int PlayerPrefs::GetInt(std::string_view key, int defaultValue) {
     return store().GetInt(key, defaultValue);
 }
@@ -50,6 +53,21 @@ bool PlayerPrefs::DeleteKey(std::string_view key) {
 }
 bool PlayerPrefs::DeleteAll() {
     return store().DeleteAll();
+}
+void PlayerPrefs::BeginTransaction() {
+    store().BeginTransaction();
+}
+bool PlayerPrefs::CommitTransaction() {
+    return store().CommitTransaction();
+}
+void PlayerPrefs::RollbackTransaction() {
+    store().RollbackTransaction();
+}
+std::string PlayerPrefs::Problem() {
+    return store().Problem();
+}
+bool PlayerPrefs::Retry() {
+    return store().Retry();
 }
 
 }  // namespace engine

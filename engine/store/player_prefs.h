@@ -21,6 +21,7 @@ class PlayerPrefs {
 
     // The PreferenceStore operations on the current store (same contract).
     static bool HasKey(std::string_view key);
+    static PreferenceType TypeOf(std::string_view key);
     static int GetInt(std::string_view key, int defaultValue = 0);
     static bool SetInt(std::string_view key, int value);
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);
@@ -29,6 +30,11 @@ class PlayerPrefs {
     static bool SetString(std::string_view key, std::string_view value);
     static bool DeleteKey(std::string_view key);
     static bool DeleteAll();
+    static void BeginTransaction();
+    static bool CommitTransaction();
+    static void RollbackTransaction();
+    static std::string Problem();
+    static bool Retry();
 };
 
 }  // namespace engine

@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -27,6 +32,10 @@ constexpr const char* kCreateTable =
 constexpr const char* kMemoryPath = ":memory:";
 // The files SQLite keeps beside a database; all of them belong to a damaged copy.
 constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
+// How long a lock held by another process is waited for before it counts as trouble.
+constexpr int kBusyMilliseconds = 1000;
+// Between two attempts at writing what waits, unless a caller asks for one (Retry).
+constexpr auto kRetryInterval = std::chrono::seconds(3);
 
 struct StatementDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -48,18 +57,26 @@ int BindText(sqlite3_stmt* s, int index, std::string_view text) {
                                SQLITE_STATIC, SQLITE_UTF8);
 }
 
-// Failures that say nothing about the file itself: another process holds it, the disk
-// is full, memory ran out. Such a file is left where it is.
-bool IsTransient(int rc) {
-    switch (rc & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_FULL:
-        case SQLITE_NOMEM:
-            return true;
-        default:
-            return false;
-    }
+// Only SQLite's own verdict on the bytes of the file counts as damage.
+bool IsDamage(int rc) {
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
+// The reason a player is given for changes that cannot be saved.
+std::string PlayerReason(int rc, int systemError) {
+    if ((rc & 0xff) == SQLITE_FULL || rc == SQLITE_IOERR_SHMSIZE || systemError == ENOSPC ||
+        systemError == EDQUOT)
+        return "the disk is full";
+    if ((rc & 0xff) == SQLITE_READONLY || systemError == EROFS || systemError == EACCES ||
+        systemError == EPERM)
+        return "the save folder is read-only";
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        return "the save is in use by another program";
+    if ((rc & 0xff) == SQLITE_CANTOPEN) return "the save file cannot be opened";
+    if ((rc & 0xff) == SQLITE_NOMEM) return "the device is out of memory";
+    if (IsDamage(rc)) return "the save is damaged";
+    if ((rc & 0xff) == SQLITE_IOERR) return "the disk reports an error";
+    return sqlite3_errstr(rc);
 }
 
 std::string Squeeze(std::string_view text) {
@@ -85,53 +102,94 @@ bool Exists(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
+std::uintmax_t SizeOf(const fs::path& p) {
+    std::error_code ec;
+    const std::uintmax_t n = fs::file_size(p, ec);
+    return ec ? 0 : n;
+}
+
+// A file name as an SQLite URI path: the characters that end or escape a path are quoted.
+std::string UriOf(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#')
+            uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        else
+            uri.push_back(c);
+    }
+    return uri + "?" + query;
+}
+
 // An open, checked connection, or why there is none.
 struct Connection {
     sqlite3* db = nullptr;
-    bool transient = false;  // on failure: the file is not at fault
-    std::string reason;      // on failure: for the log
+    bool damaged = false;     // on failure: SQLite found the file itself at fault
+    int rc = SQLITE_OK;       // on failure: SQLite's code
+    int systemError = 0;      // on failure: the OS error behind it, when known
+    std::string reason;       // on failure: for the log
+    bool rowsToMend = false;  // on success: the integrity check named single bad rows
 };
+
+// Integrity report lines about single rows of our table, which the store mends by
+// removing those rows; any other line is damage of the file.
+bool IsRowComplaint(std::string_view line) {
+    return line.starts_with("NULL value in prefs.") ||
+           line.starts_with("CHECK constraint failed in prefs");
+}
 
 class Opener {
   public:
-    explicit Opener(std::string file) : file_(std::move(file)) {}
+    // `readOnly`: check and read only, e.g. "file:...?mode=ro" (a URI).
+    Opener(std::string file, bool readOnly = false) : file_(std::move(file)), readOnly_(readOnly) {}
 
     Connection Run() {
-        int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 nullptr);
+        const int flags = readOnly_ ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                    : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        int rc = sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) return Fail(rc, "cannot open");
-        sqlite3_busy_timeout(db_, 2000);
-        // A damaged file must be kept exactly as found: closing the checking connection
-        // must not checkpoint a leftover WAL into it.
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kBusyMilliseconds);
+        // A file must be kept exactly as found until it has passed the checks: closing the
+        // checking connection must not checkpoint a leftover WAL into it.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        if (sqlite3_db_readonly(db_, "main") == 1) return Fail(SQLITE_READONLY, "read-only");
+        if (!readOnly_ && sqlite3_db_readonly(db_, "main") == 1)
+            return Fail(SQLITE_READONLY, "read-only");
 
         if (std::optional<Connection> f = CheckIntegrity()) return *f;
         bool needsTable = false;
         if (std::optional<Connection> f = CheckSchema(needsTable)) return *f;
-        // Only a file that passed every check is written to.
-        if (std::optional<Connection> f = SetJournal()) return *f;
-        if (needsTable) {
-            rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) return Fail(rc, "cannot create the prefs table");
+        if (!readOnly_) {
+            // Only a file that passed every check is written to.
+            if (std::optional<Connection> f = SetJournal()) return *f;
+            if (needsTable) {
+                rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK) return Fail(rc, "cannot create the prefs table");
+            }
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         }
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         Connection ok;
         ok.db = db_;
+        ok.rowsToMend = rowsToMend_;
         db_ = nullptr;
+        needsTable_ = needsTable;
         return ok;
     }
+
+    bool needsTable() const { return needsTable_; }
 
     ~Opener() {
         if (db_) sqlite3_close(db_);
     }
 
   private:
-    Connection Fail(int rc, std::string_view what, std::string_view detail = {}) {
+    Connection Fail(int rc, std::string_view what, std::string_view detail = {},
+                    bool damaged = false) {
         Connection c;
-        c.transient = IsTransient(rc);
+        c.rc = rc;
+        c.damaged = damaged || IsDamage(rc);
+        c.systemError = db_ ? sqlite3_system_errno(db_) : 0;
         const char* message =
-            db_ && sqlite3_errcode(db_) == rc ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            db_ && sqlite3_extended_errcode(db_) == rc ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         c.reason = detail.empty() ? fmt::format("{}: {}", what, message)
                                   : fmt::format("{}: {}", what, detail);
         // The integrity report spans lines; the log keeps one entry per line.
@@ -141,15 +199,25 @@ class Opener {
 
     std::optional<Connection> CheckIntegrity() {
         sqlite3_stmt* raw = nullptr;
-        int rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check(1)", -1, &raw, nullptr);
+        int rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check(100)", -1, &raw, nullptr);
         Statement s(raw);
         if (rc != SQLITE_OK) return Fail(rc, "integrity check");
-        rc = sqlite3_step(s.get());
-        if (rc != SQLITE_ROW) return Fail(rc, "integrity check");
-        const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-        if (!verdict || std::strcmp(verdict, "ok") != 0)
-            return Fail(SQLITE_CORRUPT, "integrity check", verdict ? verdict : "no verdict");
-        return std::nullopt;
+        std::vector<std::string> lines;
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            const char* line = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+            lines.emplace_back(line ? line : "no verdict");
+        }
+        if (rc != SQLITE_DONE) return Fail(rc, "integrity check");
+        if (lines.size() == 1 && lines[0] == "ok") return std::nullopt;
+        if (!lines.empty() && std::all_of(lines.begin(), lines.end(),
+                                          [](const std::string& l) { return IsRowComplaint(l); })) {
+            rowsToMend_ = true;
+            return std::nullopt;
+        }
+        std::string verdict;
+        for (const std::string& l : lines) verdict += (verdict.empty() ? "" : "; ") + l;
+        return Fail(SQLITE_CORRUPT, "integrity check", verdict.empty() ? "no verdict" : verdict,
+                    true);
     }
 
     std::optional<Connection> CheckSchema(bool& needsTable) {
@@ -175,12 +243,14 @@ class Opener {
             if (!others.empty())
                 return Fail(SQLITE_CORRUPT, "wrong shape",
                             fmt::format("no prefs table, but {} other table(s) such as '{}'",
-                                        others.size(), others.front()));
+                                        others.size(), others.front()),
+                            true);
             needsTable = true;
             return std::nullopt;
         }
         if (Squeeze(*prefsSql) != Squeeze(kCreateTable))
-            return Fail(SQLITE_CORRUPT, "wrong shape", fmt::format("prefs is '{}'", *prefsSql));
+            return Fail(SQLITE_CORRUPT, "wrong shape", fmt::format("prefs is '{}'", *prefsSql),
+                        true);
         return std::nullopt;
     }
 
@@ -204,7 +274,10 @@ class Opener {
     }
 
     const std::string file_;
+    const bool readOnly_;
     sqlite3* db_ = nullptr;
+    bool rowsToMend_ = false;
+    bool needsTable_ = false;
 };
 
 // Renames `path` and its sidecars to a free "<path>.damaged-<stamp>[-n]" name.
@@ -245,48 +318,120 @@ std::optional<std::string> MoveAside(const std::string& path, std::string& error
     return target;
 }
 
+using Value = std::variant<int, float, std::string>;
+
+// One row as read: its declared type, and whether the value really is of that type.
+struct Row {
+    PreferenceType type = PreferenceType::None;
+    bool readable = true;
+    Value value;
+};
+
+PreferenceType TypeNamed(const char* t) {
+    if (!t) return PreferenceType::None;
+    if (std::strcmp(t, "int") == 0) return PreferenceType::Int;
+    if (std::strcmp(t, "float") == 0) return PreferenceType::Float;
+    if (std::strcmp(t, "string") == 0) return PreferenceType::String;
+    return PreferenceType::None;
+}
+
+const char* NameOf(PreferenceType t) {
+    switch (t) {
+        case PreferenceType::Int:
+            return "an int";
+        case PreferenceType::Float:
+            return "a float";
+        case PreferenceType::String:
+            return "a string";
+        case PreferenceType::None:
+            break;
+    }
+    return "nothing";
+}
+
+const char* StorageName(int sqliteType) {
+    switch (sqliteType) {
+        case SQLITE_INTEGER:
+            return "an integer";
+        case SQLITE_FLOAT:
+            return "a real number";
+        case SQLITE_TEXT:
+            return "text";
+        case SQLITE_BLOB:
+            return "bytes";
+        default:
+            return "NULL";
+    }
+}
+
 }  // namespace
 
 struct SqlitePreferenceStore::Impl {
     std::string path;
     StoreOpenOutcome outcome = StoreOpenOutcome::InMemory;
     std::string damagedPath;
+    std::string openNote;
     sqlite3* db = nullptr;
+    // Commits go to `db` itself: it is the file (or a store meant to live in memory).
+    // Otherwise `db` is a copy in memory and commits wait until the file can be reached.
+    bool direct = false;
+    // The file could not be read: this run never writes to it.
+    mutable bool handsOff = false;
+    mutable std::string problem;  // for the player; empty while saving works
+    std::map<std::string, std::optional<Value>, std::less<>> waiting;  // nullopt: deleted
+    bool waitingWipe = false;  // a DeleteAll waits, before the entries in `waiting`
+    int depth = 0;
+    // What waited when the outermost transaction began, for a rollback.
+    std::map<std::string, std::optional<Value>, std::less<>> waitingBefore;
+    bool wipeBefore = false;
+    std::chrono::steady_clock::time_point lastAttempt{};
+    std::function<void(std::string_view)> hook;
+    mutable std::set<std::string, std::less<>> warned;
     Statement select, upsert, remove, removeAll;
 
-    ~Impl() {
+    ~Impl() { Close(); }
+
+    void Close() {
         select.reset();
         upsert.reset();
         remove.reset();
         removeAll.reset();
         if (db) sqlite3_close(db);
+        db = nullptr;
     }
 
     void Open() {
-        if (path.empty() || path == kMemoryPath) return OpenInMemory();
+        if (path.empty() || path == kMemoryPath) {
+            UseMemory(nullptr);
+            direct = true;
+            return;
+        }
         std::error_code ec;
         const fs::path parent = fs::path(path).parent_path();
         if (!parent.empty()) fs::create_directories(parent, ec);
         if (ec) {
+            problem = PlayerReason(SQLITE_CANTOPEN, ec.value());
             Log::Error(
                 "Preference store '{}': cannot create folder '{}' ({}); keeping "
-                "preferences in memory for this run",
+                "preferences in memory for this run until it can be made",
                 path, parent.string(), ec.message());
-            return OpenInMemory();
+            return UseMemory(nullptr);
         }
         const bool existed = Exists(path);
+        const bool empty = existed && fs::is_regular_file(path, ec) && SizeOf(path) == 0;
         Connection c = Opener(path).Run();
         if (c.db) {
-            Adopt(c.db, existed ? StoreOpenOutcome::Opened : StoreOpenOutcome::Created);
+            Adopt(c.db, existed && !empty ? StoreOpenOutcome::Opened : StoreOpenOutcome::Created);
+            if (empty) {
+                openNote = "the saved progress was empty; a new game has started";
+                Log::Warning("Preference store '{}' is an empty file; starting a fresh store in it",
+                             path);
+            }
+            if (c.rowsToMend) MendRows();
             return;
         }
-        if (!existed || c.transient) {
-            Log::Error(
-                "Preference store '{}' cannot be used ({}); keeping preferences in memory "
-                "for this run",
-                path, c.reason);
-            return OpenInMemory();
-        }
+        if (!c.damaged || !existed) return Trouble(c, existed);
+
         std::string moveError;
         std::optional<std::string> moved = MoveAside(path, moveError);
         if (!moved) {
@@ -294,9 +439,12 @@ struct SqlitePreferenceStore::Impl {
                 "Preference store '{}' is damaged ({}) and cannot be moved aside ({}); "
                 "keeping preferences in memory for this run",
                 path, c.reason, moveError);
-            return OpenInMemory();
+            handsOff = true;
+            problem = "the save is damaged and cannot be set aside";
+            return UseMemory(nullptr);
         }
         damagedPath = *moved;
+        openNote = "the saved progress was damaged and has been set aside; a new game has started";
         Log::Warning(
             "Preference store '{}' is damaged ({}); moved it to '{}' and started a "
             "fresh store",
@@ -307,25 +455,94 @@ struct SqlitePreferenceStore::Impl {
                 "Preference store '{}': cannot create a fresh store ({}); keeping "
                 "preferences in memory for this run",
                 path, fresh.reason);
-            return OpenInMemory();
+            problem = PlayerReason(fresh.rc, fresh.systemError);
+            return UseMemory(nullptr);
         }
         Adopt(fresh.db, StoreOpenOutcome::ReplacedDamaged);
     }
 
-    void OpenInMemory() {
-        Connection c = Opener(kMemoryPath).Run();
-        if (!c.db) {
-            Log::Error("Preference store: no in-memory database either ({}); nothing will be kept",
-                       c.reason);
-            outcome = StoreOpenOutcome::InMemory;
-            return;
+    // The file is fine as far as anyone can tell, but cannot be written now. It is read
+    // without writing when that works, and left exactly as it is.
+    void Trouble(const Connection& c, bool existed) {
+        problem = PlayerReason(c.rc, c.systemError);
+        if (!existed) {
+            Log::Error(
+                "Preference store '{}' cannot be created ({}); keeping preferences in memory "
+                "until it can be",
+                path, c.reason);
+            return UseMemory(nullptr);
         }
-        Adopt(c.db, StoreOpenOutcome::InMemory);
+        std::string why;
+        if (sqlite3* copy = ReadOnlyCopy(why)) {
+            Log::Error(
+                "Preference store '{}' cannot be written ({}); it is left as it is, its values "
+                "are read from it and changes are kept in memory until it can be written",
+                path, c.reason);
+            return UseMemory(copy);
+        }
+        handsOff = true;
+        Log::Error(
+            "Preference store '{}' cannot be used ({}) nor read ({}); it is left as it is and "
+            "this run keeps preferences in memory only",
+            path, c.reason, why);
+        UseMemory(nullptr);
+    }
+
+    // The saved values copied into a memory database through a read-only connection;
+    // null (with `why`) when the file cannot be read either.
+    sqlite3* ReadOnlyCopy(std::string& why) {
+        std::vector<std::string> uris = {UriOf(path, "mode=ro")};
+        // Without a WAL beside it the file holds every commit; reading it as immutable
+        // needs no shared-memory file, which a full disk or a read-only folder refuses.
+        if (SizeOf(path + "-wal") == 0) uris.push_back(UriOf(path, "immutable=1"));
+        for (const std::string& uri : uris) {
+            Opener reader(uri, true);
+            Connection c = reader.Run();
+            if (!c.db) {
+                why = c.reason;
+                continue;
+            }
+            sqlite3* memory = nullptr;
+            sqlite3_open_v2(kMemoryPath, &memory, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_backup* b =
+                memory ? sqlite3_backup_init(memory, "main", c.db, "main") : nullptr;
+            int rc = b ? sqlite3_backup_step(b, -1) : SQLITE_NOMEM;
+            if (b) sqlite3_backup_finish(b);
+            sqlite3_close(c.db);
+            if (rc != SQLITE_DONE) {
+                why = fmt::format("copying: {}", sqlite3_errstr(rc));
+                if (memory) sqlite3_close(memory);
+                continue;
+            }
+            if (reader.needsTable()) sqlite3_exec(memory, kCreateTable, nullptr, nullptr, nullptr);
+            return memory;
+        }
+        return nullptr;
+    }
+
+    // `copy`: the values read from the file, or null for an empty store.
+    void UseMemory(sqlite3* copy) {
+        direct = false;
+        if (!copy) {
+            sqlite3_open_v2(kMemoryPath, &copy, SQLITE_OPEN_READWRITE, nullptr);
+            if (copy && sqlite3_exec(copy, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
+                Log::Error(
+                    "Preference store: no in-memory database either ({}); nothing will be "
+                    "kept",
+                    sqlite3_errmsg(copy));
+                sqlite3_close(copy);
+                copy = nullptr;
+            }
+        }
+        if (copy) Adopt(copy, StoreOpenOutcome::InMemory);
+        outcome = StoreOpenOutcome::InMemory;
     }
 
     void Adopt(sqlite3* connection, StoreOpenOutcome how) {
+        Close();
         db = connection;
         outcome = how;
+        direct = how != StoreOpenOutcome::InMemory;
         select = Prepare("SELECT type, value FROM prefs WHERE key = ?1");
         upsert = Prepare(
             "INSERT INTO prefs(key, type, value) VALUES (?1, ?2, ?3) "
@@ -342,59 +559,252 @@ struct SqlitePreferenceStore::Impl {
         return Statement(raw);
     }
 
-    // Calls `row(statement)` with columns (type, value) when the key exists.
-    template <class F>
-    bool Read(std::string_view key, F&& row) const {
+    // Removes the rows the integrity check complained about, each named in a warning; the
+    // game then finds those keys missing and stores their defaults.
+    void MendRows() {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(db,
+                           // typeof, not IS NULL: the planner takes the NOT NULL
+                           // columns at their word and would skip the test.
+                           "SELECT rowid, key, type, typeof(value) FROM prefs WHERE "
+                           "typeof(key) = 'null' OR typeof(type) = 'null' OR "
+                           "typeof(value) = 'null' OR type NOT IN ('int','float','string')",
+                           -1, &raw, nullptr);
+        Statement s(raw);
+        std::vector<sqlite3_int64> rows;
+        while (s && sqlite3_step(s.get()) == SQLITE_ROW) {
+            rows.push_back(sqlite3_column_int64(s.get(), 0));
+            auto key = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
+            auto type = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2));
+            auto storage = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 3));
+            Log::Warning(
+                "Saved value '{}' cannot be read (type {}, value {}); it alone is reset to its "
+                "default",
+                key ? key : "(no key)", type ? type : "NULL", storage ? storage : "?");
+        }
+        s.reset();
+        sqlite3_prepare_v2(db, "DELETE FROM prefs WHERE rowid = ?1", -1, &raw, nullptr);
+        s.reset(raw);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (sqlite3_int64 r : rows) {
+            sqlite3_bind_int64(s.get(), 1, r);
+            sqlite3_step(s.get());
+            sqlite3_reset(s.get());
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            Log::Error("Preference store '{}': the unreadable rows could not be removed ({})", path,
+                       sqlite3_errmsg(db));
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+
+    void WarnOnce(std::string_view key, std::string_view what) const {
+        if (warned.contains(key)) return;
+        warned.emplace(key);
+        Log::Warning("Saved value '{}' {}; keeping its default", key, what);
+    }
+
+    // The key's row as the store holds it now: a waiting change first, then the database.
+    std::optional<Row> Lookup(std::string_view key) const {
+        if (auto it = waiting.find(key); it != waiting.end()) {
+            if (!it->second) return std::nullopt;
+            Row r;
+            r.value = *it->second;
+            r.type = static_cast<PreferenceType>(r.value.index() + 1);
+            return r;
+        }
+        if (waitingWipe) return std::nullopt;
         sqlite3_stmt* s = select.get();
-        if (!s) return false;
+        if (!s) return std::nullopt;
         ResetOnExit guard{s};
         BindText(s, 1, key);
         int rc = sqlite3_step(s);
-        if (rc == SQLITE_ROW) {
-            row(s);
-            return true;
+        if (rc != SQLITE_ROW) {
+            if (rc != SQLITE_DONE) ReadFailed(key, rc);
+            return std::nullopt;
         }
-        if (rc != SQLITE_DONE)
-            Log::Error("Preference store '{}': cannot read '{}' ({})", path, key,
-                       sqlite3_errmsg(db));
-        return false;
+        Row r;
+        r.type = TypeNamed(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        const int storage = sqlite3_column_type(s, 1);
+        switch (r.type) {
+            case PreferenceType::Int: {
+                const sqlite3_int64 v = sqlite3_column_int64(s, 1);
+                r.readable = storage == SQLITE_INTEGER && v >= INT_MIN && v <= INT_MAX;
+                if (r.readable) r.value = static_cast<int>(v);
+                break;
+            }
+            case PreferenceType::Float:
+                r.readable = storage == SQLITE_FLOAT;
+                if (r.readable) r.value = static_cast<float>(sqlite3_column_double(s, 1));
+                break;
+            case PreferenceType::String: {
+                r.readable = storage == SQLITE_TEXT;
+                auto text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+                if (r.readable)
+                    r.value = std::string(text ? text : "",
+                                          static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+                break;
+            }
+            case PreferenceType::None:
+                WarnOnce(key, "has no known type and cannot be read");
+                return std::nullopt;
+        }
+        if (!r.readable)
+            WarnOnce(key, fmt::format("is damaged ({} held as {})", NameOf(r.type),
+                                      StorageName(storage)));
+        return r;
     }
 
-    template <class Bind>
-    bool Write(std::string_view key, const char* type, Bind&& bindValue) {
-        sqlite3_stmt* s = upsert.get();
-        if (!s) return Unwritable(key);
-        ResetOnExit guard{s};
-        BindText(s, 1, key);
-        sqlite3_bind_text(s, 2, type, -1, SQLITE_STATIC);
-        bindValue(s, 3);
-        return Commit(s, key);
+    // A read that fails says nothing certain about the saved values: keeping away from the
+    // file for the rest of the run keeps defaults from being written over them.
+    void ReadFailed(std::string_view key, int rc) const {
+        Log::Error(
+            "Preference store '{}': cannot read '{}' ({}); no changes will be written to "
+            "it during this run",
+            path, key, sqlite3_errmsg(db));
+        if (direct && db && outcome != StoreOpenOutcome::InMemory) {
+            handsOff = true;
+            problem = PlayerReason(rc, sqlite3_system_errno(db));
+        }
     }
 
-    bool Delete(sqlite3_stmt* s, std::string_view key) {
-        if (!s) return Unwritable(key);
+    template <class T>
+    T Get(std::string_view key, PreferenceType type, T defaultValue) const {
+        std::optional<Row> r = Lookup(key);
+        if (!r || r->type != type || !r->readable) return defaultValue;
+        return std::get<T>(r->value);
+    }
+
+    bool Put(std::string_view key, std::optional<Value> value) {
+        waiting.insert_or_assign(std::string(key), std::move(value));
+        if (depth > 0) return true;
+        return Flush(false);
+    }
+
+    bool WipeAll() {
+        waiting.clear();
+        waitingWipe = true;
+        if (depth > 0) return true;
+        return Flush(false);
+    }
+
+    bool HasWaiting() const { return waitingWipe || !waiting.empty(); }
+
+    // Writes every waiting change in one SQLite transaction. `now`: try even if the last
+    // attempt was a moment ago.
+    bool Flush(bool now) {
+        if (!HasWaiting()) return true;
+        if (!db) {
+            Log::Error("Preference store '{}': no database, changes not written", path);
+            return false;
+        }
+        if (handsOff) {
+            // An asked-for retry of a file this run keeps away from is no news.
+            if (!now)
+                Log::Error("Preference store '{}': changes are kept in memory only ({})", path,
+                           problem);
+            return false;
+        }
+        const auto t = std::chrono::steady_clock::now();
+        if (!now && !problem.empty() && t - lastAttempt < kRetryInterval) {
+            Log::Error("Preference store '{}': cannot be written ({}); the change waits in memory",
+                       path, problem);
+            return false;
+        }
+        lastAttempt = t;
+        if (!direct && !Reconnect()) return false;
+        std::string failedKey;
+        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && waitingWipe) rc = Step(removeAll.get(), nullptr, "*", failedKey);
+        for (auto& [key, value] : waiting) {
+            if (rc != SQLITE_OK) break;
+            rc = Step(value ? upsert.get() : remove.get(), value ? &*value : nullptr, key,
+                      failedKey);
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            const int code =
+                sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : rc;
+            const int err = sqlite3_system_errno(db);
+            const std::string message =
+                failedKey.empty() ? std::string(sqlite3_errmsg(db)) : failedKey;
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            problem = PlayerReason(code, err);
+            Log::Error(
+                "Preference store '{}': cannot write {} change(s) ({}: {}); they are kept in "
+                "memory and written when the file can be",
+                path, waiting.size() + (waitingWipe ? 1 : 0), problem, message);
+            return false;
+        }
+        waiting.clear();
+        waitingWipe = false;
+        if (!problem.empty()) {
+            Log::Info("Preference store '{}': saving works again", path);
+            problem.clear();
+        }
+        return true;
+    }
+
+    // One row written inside the open transaction; SQLITE_OK or the failure's code.
+    int Step(sqlite3_stmt* s, const Value* value, const std::string& key, std::string& failed) {
+        if (!s) return SQLITE_ERROR;
         ResetOnExit guard{s};
         if (sqlite3_bind_parameter_count(s) > 0) BindText(s, 1, key);
-        return Commit(s, key);
-    }
-
-    // Outside a transaction each statement commits (and, with synchronous=FULL, syncs
-    // the WAL) before sqlite3_step returns.
-    bool Commit(sqlite3_stmt* s, std::string_view key) {
+        if (value) {
+            static const char* const kNames[] = {"int", "float", "string"};
+            sqlite3_bind_text(s, 2, kNames[value->index()], -1, SQLITE_STATIC);
+            std::visit(
+                [&](const auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, int>)
+                        sqlite3_bind_int(s, 3, v);
+                    else if constexpr (std::is_same_v<T, float>)
+                        sqlite3_bind_double(s, 3, static_cast<double>(v));
+                    else
+                        BindText(s, 3, v);
+                },
+                *value);
+        }
         int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE) return true;
-        Log::Error("Preference store '{}': cannot write '{}' ({})", path, key, sqlite3_errmsg(db));
-        return false;
+        if (rc != SQLITE_DONE) return rc;
+        if (hook) {
+            try {
+                hook(key);
+            } catch (const std::exception& e) {
+                failed = fmt::format("interrupted after '{}': {}", key, e.what());
+                return SQLITE_IOERR;
+            }
+        }
+        return SQLITE_OK;
     }
 
-    bool Unwritable(std::string_view key) const {
-        Log::Error("Preference store '{}': no database, '{}' not written", path, key);
-        return false;
-    }
-
-    static bool TypeIs(sqlite3_stmt* s, const char* type) {
-        auto t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        return t && std::strcmp(t, type) == 0;
+    // Reaches the file again after trouble at opening; never moves anything aside.
+    bool Reconnect() {
+        std::error_code ec;
+        const fs::path parent = fs::path(path).parent_path();
+        if (!parent.empty()) fs::create_directories(parent, ec);
+        if (ec) {
+            problem = PlayerReason(SQLITE_CANTOPEN, ec.value());
+            Log::Error(
+                "Preference store '{}': the folder still cannot be made ({}); changes wait "
+                "in memory",
+                path, ec.message());
+            return false;
+        }
+        Connection c = Opener(path).Run();
+        if (!c.db) {
+            problem = c.damaged ? "the save is damaged" : PlayerReason(c.rc, c.systemError);
+            Log::Error("Preference store '{}' still cannot be written ({}); changes wait in memory",
+                       path, c.reason);
+            return false;
+        }
+        const StoreOpenOutcome before = outcome;
+        Adopt(c.db, StoreOpenOutcome::Opened);
+        outcome = before == StoreOpenOutcome::InMemory ? StoreOpenOutcome::Opened : before;
+        if (c.rowsToMend) MendRows();
+        return true;
     }
 };
 
@@ -403,7 +813,10 @@ SqlitePreferenceStore::SqlitePreferenceStore(std::string path) : impl_(std::make
     impl_->Open();
 }
 
-SqlitePreferenceStore::~SqlitePreferenceStore() = default;
+SqlitePreferenceStore::~SqlitePreferenceStore() {
+    impl_->depth = 0;
+    impl_->Flush(true);
+}
 
 const std::string& SqlitePreferenceStore::Path() const {
     return impl_->path;
@@ -412,37 +825,37 @@ StoreOpenOutcome SqlitePreferenceStore::Outcome() const {
     return impl_->outcome;
 }
 bool SqlitePreferenceStore::IsPersistent() const {
-    return impl_->outcome != StoreOpenOutcome::InMemory;
+    return impl_->direct && impl_->outcome != StoreOpenOutcome::InMemory;
 }
 const std::string& SqlitePreferenceStore::DamagedPath() const {
     return impl_->damagedPath;
 }
+const std::string& SqlitePreferenceStore::OpenNote() const {
+    return impl_->openNote;
+}
+bool SqlitePreferenceStore::HasWaitingChanges() const {
+    return impl_->HasWaiting();
+}
 
 bool SqlitePreferenceStore::HasKey(std::string_view key) const {
-    return impl_->Read(key, [](sqlite3_stmt*) {});
+    return impl_->Lookup(key).has_value();
+}
+
+PreferenceType SqlitePreferenceStore::TypeOf(std::string_view key) const {
+    std::optional<Row> r = impl_->Lookup(key);
+    return r ? r->type : PreferenceType::None;
 }
 
 int SqlitePreferenceStore::GetInt(std::string_view key, int defaultValue) const {
-    int result = defaultValue;
-    impl_->Read(key, [&](sqlite3_stmt* s) {
-        if (!Impl::TypeIs(s, "int") || sqlite3_column_type(s, 1) != SQLITE_INTEGER) return;
-        sqlite3_int64 v = sqlite3_column_int64(s, 1);
-        if (v >= INT_MIN && v <= INT_MAX) result = static_cast<int>(v);
-    });
-    return result;
+    return impl_->Get<int>(key, PreferenceType::Int, defaultValue);
 }
 
 bool SqlitePreferenceStore::SetInt(std::string_view key, int value) {
-    return impl_->Write(key, "int", [&](sqlite3_stmt* s, int i) { sqlite3_bind_int(s, i, value); });
+    return impl_->Put(key, Value(value));
 }
 
 float SqlitePreferenceStore::GetFloat(std::string_view key, float defaultValue) const {
-    float result = defaultValue;
-    impl_->Read(key, [&](sqlite3_stmt* s) {
-        if (!Impl::TypeIs(s, "float") || sqlite3_column_type(s, 1) != SQLITE_FLOAT) return;
-        result = static_cast<float>(sqlite3_column_double(s, 1));
-    });
-    return result;
+    return impl_->Get<float>(key, PreferenceType::Float, defaultValue);
 }
 
 bool SqlitePreferenceStore::SetFloat(std::string_view key, float value) {
@@ -451,32 +864,55 @@ bool SqlitePreferenceStore::SetFloat(std::string_view key, float value) {
         Log::Error("Preference store '{}': refused to store NaN under '{}'", impl_->path, key);
         return false;
     }
-    return impl_->Write(key, "float", [&](sqlite3_stmt* s, int i) {
-        sqlite3_bind_double(s, i, static_cast<double>(value));
-    });
+    return impl_->Put(key, Value(value));
 }
 
 std::string SqlitePreferenceStore::GetString(std::string_view key,
                                              std::string_view defaultValue) const {
-    std::string result(defaultValue);
-    impl_->Read(key, [&](sqlite3_stmt* s) {
-        if (!Impl::TypeIs(s, "string") || sqlite3_column_type(s, 1) != SQLITE_TEXT) return;
-        auto text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-        result.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 1)));
-    });
-    return result;
+    return impl_->Get<std::string>(key, PreferenceType::String, std::string(defaultValue));
 }
 
 bool SqlitePreferenceStore::SetString(std::string_view key, std::string_view value) {
-    return impl_->Write(key, "string", [&](sqlite3_stmt* s, int i) { BindText(s, i, value); });
+    return impl_->Put(key, Value(std::string(value)));
 }
 
 bool SqlitePreferenceStore::DeleteKey(std::string_view key) {
-    return impl_->Delete(impl_->remove.get(), key);
+    return impl_->Put(key, std::nullopt);
 }
 
 bool SqlitePreferenceStore::DeleteAll() {
-    return impl_->Delete(impl_->removeAll.get(), "*");
+    return impl_->WipeAll();
+}
+
+void SqlitePreferenceStore::BeginTransaction() {
+    if (impl_->depth++ > 0) return;
+    impl_->waitingBefore = impl_->waiting;
+    impl_->wipeBefore = impl_->waitingWipe;
+}
+
+void SqlitePreferenceStore::RollbackTransaction() {
+    if (impl_->depth == 0 || --impl_->depth > 0) return;
+    impl_->waiting = std::move(impl_->waitingBefore);
+    impl_->waitingWipe = impl_->wipeBefore;
+    impl_->waitingBefore.clear();
+}
+
+bool SqlitePreferenceStore::CommitTransaction() {
+    if (impl_->depth > 0 && --impl_->depth > 0) return true;
+    return impl_->Flush(false);
+}
+
+std::string SqlitePreferenceStore::Problem() const {
+    return impl_->problem;
+}
+
+bool SqlitePreferenceStore::Retry() {
+    if (impl_->depth > 0) return false;
+    return impl_->Flush(true);
+}
+
+void SqlitePreferenceStore::SetWriteHook(std::function<void(std::string_view key)> hook) {
+    impl_->hook = std::move(hook);
 }
 
 }  // namespace engine

@@ -59,6 +59,10 @@ std::string AnalyticsLine(const std::string& event, const AnalyticsParams& param
 FileEventReportService::FileEventReportService(std::string dataDir)
     : outbox_(OutboxPath(dataDir, "report.jsonl")) {}
 
+FileEventReportService::~FileEventReportService() {
+    SendBufferedEvents();
+}
+
 void FileEventReportService::ReportEvent(const std::string& name, const AnalyticsParams& params) {
     buffer_.push_back(AnalyticsLine(name, params, nullptr));
 }
@@ -72,6 +76,11 @@ FileAppEventService::FileAppEventService(std::string dataDir)
 
 FileAppEventService::~FileAppEventService() {
     *alive_ = false;
+    Flush();
+}
+
+void FileAppEventService::Flush() {
+    if (outbox_.Append(pending_)) pending_.clear();
 }
 
 void FileAppEventService::Init(std::function<void()> done) {

@@ -56,6 +56,7 @@ std::string AnalyticsLine(const std::string& event, const AnalyticsParams& param
 class FileEventReportService final : public EventReportService {
   public:
     explicit FileEventReportService(std::string dataDir);
+    ~FileEventReportService() override;  // sends what is still buffered
     void ReportEvent(const std::string& name, const AnalyticsParams& params) override;
     // Events that cannot be written stay buffered for the next send.
     void SendBufferedEvents() override;
@@ -76,6 +77,9 @@ class FileAppEventService final : public AppEventService {
     // Before initialisation has completed, events wait and are written once it has.
     void LogAppEvent(const std::string& name, float valueToSum,
                      const AnalyticsParams& params) override;
+    // Writes the events still waiting for initialisation (the game is closing): they are
+    // not lost with the process. Also done when the service is destroyed.
+    void Flush();
     const std::string& path() const { return outbox_.path(); }
 
   private:

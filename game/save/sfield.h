@@ -10,6 +10,7 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/core/log.h"
 #include "engine/store/player_prefs.h"
 #include "game/save/sdata_counter.h"
 #include "game/save/value_text.h"
@@ -41,8 +42,15 @@ class SField {
 
     void Load() {
         using engine::PlayerPrefs;
-        if (!PlayerPrefs::HasKey(_currentPrefix)) {
+        const engine::PreferenceType stored = PlayerPrefs::TypeOf(_currentPrefix);
+        if (stored == engine::PreferenceType::None) {
             Save();
+            return;
+        }
+        if (stored != StoredType()) {
+            // Another type under this key is a damaged entry, not a value to convert.
+            engine::Log::Warning("Saved value '{}' is not of its type; keeping its default",
+                                 _currentPrefix);
             return;
         }
         if constexpr (std::is_same_v<T, int>) {
@@ -77,6 +85,15 @@ class SField {
     }
 
   private:
+    static constexpr engine::PreferenceType StoredType() {
+        if constexpr (std::is_same_v<T, int> || std::is_same_v<T, bool>)
+            return engine::PreferenceType::Int;
+        else if constexpr (std::is_same_v<T, float>)
+            return engine::PreferenceType::Float;
+        else
+            return engine::PreferenceType::String;
+    }
+
     std::string _currentPrefix;
     T _value;
 };

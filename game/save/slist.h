@@ -33,8 +33,14 @@ class SList {
 
     void Load() {
         using engine::PlayerPrefs;
-        if (!PlayerPrefs::HasKey(_currentPrefix)) {
+        const engine::PreferenceType stored = PlayerPrefs::TypeOf(_currentPrefix);
+        if (stored == engine::PreferenceType::None) {
             Save();
+            return;
+        }
+        if (stored != engine::PreferenceType::String) {
+            engine::Log::Warning("Saved list '{}' is not of its type; keeping its default",
+                                 _currentPrefix);
             return;
         }
         _list.clear();

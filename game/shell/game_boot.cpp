@@ -23,6 +23,7 @@
 #include "game/characters/character_types.h"
 #include "game/effects/effects_types.h"
 #include "game/fog/fog_types.h"
+#include "game/save/save_action.h"
 #include "game/shell/hub_script.h"
 #include "game/shell/load_screen.h"
 #include "game/shell/main_script.h"
@@ -112,7 +113,18 @@ bool StartGame(const engine::AppArgs& args, std::string& error) {
     return true;
 }
 
+const std::string& SaveOpenNote() {
+    static const std::string none;
+    return g_session.store ? g_session.store->OpenNote() : none;
+}
+
 void FinishGame() {
+    SaveAction::Abandon();
+    if (g_session.store && !g_session.store->Retry())
+        engine::Log::Error("Progress could not be saved before exit ({})",
+                           g_session.store->Problem());
+    if (g_session.report) g_session.report->SendBufferedEvents();
+    if (g_session.app) g_session.app->Flush();
     AnalyticsServices::Set(nullptr, nullptr);
     engine::PlayerPrefs::SetStore(nullptr);
     g_session = Session{};

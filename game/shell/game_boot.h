@@ -20,7 +20,12 @@ void RegisterGameTypes();
 // when the game cannot start.
 bool StartGame(const engine::AppArgs& args, std::string& error);
 
-// Closes what StartGame opened.
+// Closes what StartGame opened: a level end still open is committed, changes waiting in
+// memory get a last attempt and the analytics events still waiting are written.
 void FinishGame();
+
+// What the player should hear about the save as the game started (it was damaged and set
+// aside, or empty); empty when it opened normally or no game runs.
+const std::string& SaveOpenNote();
 
 }  // namespace game

@@ -11,8 +11,10 @@
 #include "game/analytics/analytics_helper.h"
 #include "game/audio/sound_manager.h"
 #include "game/characters/skin_storage.h"
+#include "game/save/save_action.h"
 #include "game/save/sdata.h"
 #include "game/shell/main_ui.h"
+#include "game/shell/save_notice.h"
 #include "game/shell/scene_loader.h"
 #include "game/ui/shell_link.h"
 
@@ -88,11 +90,15 @@ void MainScript::Awake() {
 }
 
 void MainScript::OnDestroy() {
+    SaveAction::Abandon();
     engine::SceneManager::sceneLoaded().Remove(&SceneLoader::SceneLoaded);
 }
 
 void MainScript::Start() {
     engine::Application::SetTargetFrameRate(60);
+    if (MainUI* ui = UI.Get())
+        if (!ui->gameObject()->GetComponent<SaveNotice>())
+            ui->gameObject()->AddComponent<SaveNotice>();
     SceneLoader::GameStart();
     Invoke([this] { StartAnalytic(); }, 1.0f);
     // The load and the delayed start event are under way before the API level is
@@ -141,7 +147,7 @@ void MainScript::FadeThrough(Switch kind, std::function<void()> midpoint) {
 void MainScript::onLoadLevel() {
     if (Underway(Switch::Level)) return;
     FadeThrough(Switch::Level, [this] {
-        SceneLoader::LoadLevel(SLS::Data().Level.Value(), false);
+        SceneLoader::LoadLevel(SceneLoader::LevelToPlay(), false);
         AnalyticsHelper::StartLevel(SLS::Data().LevelAnalytic.Value(), "");
         PlayTime = engine::Time::time();
     });
@@ -149,6 +155,8 @@ void MainScript::onLoadLevel() {
 
 void MainScript::OpenHub() {
     if (Underway(Switch::Hub)) return;
+    // Left for the shop from the win screen: the level's end is complete.
+    SaveAction::End();
     SoundManager::RaiseStopAll();
     FadeThrough(Switch::Hub, [] { SceneLoader::LoadExtraLevel(ExtraLevel::Hub, false); });
 }
@@ -159,8 +167,9 @@ void MainScript::ExitHub() {
     FadeThrough(Switch::LeaveHub, [this] {
         // The win screen's shop button counts the level up without the wrap.
         auto& level = SLS::Data().Level;
-        if (level.Value() > LevelsCount) level.SetValue(1);
-        SceneLoader::LoadLevel(level.Value(), false);
+        if (SceneLoader::LevelToPlay() == level.Value() && level.Value() > LevelsCount)
+            level.SetValue(1);
+        SceneLoader::LoadLevel(SceneLoader::LevelToPlay(), false);
     });
 }
 
@@ -175,16 +184,26 @@ void MainScript::FinishLevel(LevelResult result) {
         case LevelResult::Lose:
             onLoadLevel();
             AnalyticsHelper::FailLevel(duration, 0, d.LevelAnalytic.Value(), "");
-            d.LevelCountAnalytic.SetValue(d.LevelCountAnalytic.Value() + 1);
+            d.LevelCountAnalytic.SetValue(
+                SaturatingAdd(d.LevelCountAnalytic.Value(), 1, "attempt counter"));
+            SaveAction::End();
             break;
-        case LevelResult::Win:
-            d.Level.SetValue(d.Level.Value() + 1);
+        case LevelResult::Win: {
+            // The reward coins landed inside this action; the level and counters join them
+            // and all reach the disk in one commit.
+            SaveAction::Begin();
+            SceneLoader::KeepPlayedLevel();
+            d.Level.SetValue(SaturatingAdd(d.Level.Value(), 1, "level number"));
             AnalyticsHelper::CompleteLevel(duration, d.LevelAnalytic.Value(), "");
-            d.LevelAnalytic.SetValue(d.LevelAnalytic.Value() + 1);
-            d.LevelCountAnalytic.SetValue(d.LevelCountAnalytic.Value() + 1);
+            d.LevelAnalytic.SetValue(SaturatingAdd(d.LevelAnalytic.Value(), 1, "level counter"));
+            d.LevelCountAnalytic.SetValue(
+                SaturatingAdd(d.LevelCountAnalytic.Value(), 1, "attempt counter"));
             if (d.Level.Value() > LevelsCount) d.Level.SetValue(1);
+            if (!SaveAction::End())
+                Log::Error("The finished level is not saved yet; it waits in memory");
             onLoadLevel();
             break;
+        }
         case LevelResult::None:
             break;
     }

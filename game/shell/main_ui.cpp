@@ -1,7 +1,9 @@
 #include "game/shell/main_ui.h"
 
 #include "engine/core/reflect.h"
+#include "game/save/save_action.h"
 #include "game/shell/main_script.h"
+#include "game/shell/scene_loader.h"
 #include "game/ui/game_ui.h"
 #include "game/ui/pause_ui.h"
 #include "game/world/game_script.h"
@@ -40,6 +42,10 @@ void OnLevelStep(LevelStep step, const LevelInfo& info) {
             // A level left from the pause screen ends under the fade unseen.
             if (PauseUI::Leaving()) return;
             if (info.win) {
+                // The reward, the level and its counters are one saved action from here
+                // until the level is left; a level asked for by name becomes the saved one.
+                SaveAction::Begin();
+                SceneLoader::KeepPlayedLevel();
                 if (WinUI* screen = Screen<WinUI>(ui->winUI)) screen->Show();
             } else if (LoseUI* screen = Screen<LoseUI>(ui->loseUI)) {
                 screen->Show();

@@ -14,10 +14,23 @@ using engine::SceneManager;
 
 namespace {
 std::string g_firstSceneOverride;
-}
+// The level asked for on the command line, played without touching the saved level.
+std::optional<int> g_unsavedLevel;
+}  // namespace
 
 void SceneLoader::SetFirstSceneOverride(std::string name) {
     g_firstSceneOverride = std::move(name);
+    g_unsavedLevel.reset();
+}
+
+int SceneLoader::LevelToPlay() {
+    return g_unsavedLevel.value_or(SLS::Data().Level.Value());
+}
+
+void SceneLoader::KeepPlayedLevel() {
+    if (!g_unsavedLevel) return;
+    SLS::Data().Level.SetValue(*g_unsavedLevel);
+    g_unsavedLevel.reset();
 }
 
 void SceneLoader::GameStart() {
@@ -32,8 +45,9 @@ void SceneLoader::LoadFirstLevel() {
     if (over == ToString(ExtraLevel::Hub)) return LoadExtraLevel(ExtraLevel::Hub, true);
     if (over.rfind(LevelPrefix, 0) == 0) {
         try {
-            return LoadLevel(std::stoi(over.substr(std::char_traits<char>::length(LevelPrefix))),
-                             true);
+            const int level = std::stoi(over.substr(std::char_traits<char>::length(LevelPrefix)));
+            if (SceneManager::Exists(over)) g_unsavedLevel = level;
+            return LoadLevel(level, true);
         } catch (const std::exception&) {
             Log::Error("'{}' is not a level scene name", over);
         }
@@ -42,6 +56,9 @@ void SceneLoader::LoadFirstLevel() {
 }
 
 void SceneLoader::LoadLevel(int level_id, bool init) {
+    if (g_unsavedLevel && *g_unsavedLevel == level_id)
+        return LoadLevel(LevelPrefix + std::to_string(level_id), init);
+    g_unsavedLevel.reset();
     SLS::Data().Level.SetValue(level_id);
     LoadLevel(LevelPrefix + std::to_string(level_id), init);
 }

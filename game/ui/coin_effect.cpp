@@ -8,6 +8,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "game/save/save_action.h"
 #include "game/save/sdata.h"
 #include "game/ui/game_panel_ui.h"
 #include "game/ui/shell_link.h"
@@ -148,7 +149,7 @@ Routine CoinEffect::doShow(int rewardCoins) {
                         p->AddCoin(1);
                     } else {
                         auto& coins = SLS::Data().Coins;
-                        coins.SetValue(coins.Value() + 1);
+                        coins.SetValue(SaturatingAdd(coins.Value(), 1, "coin balance"));
                     }
                     --self->unpaid_;
                     self->Land(ref);
@@ -159,7 +160,7 @@ Routine CoinEffect::doShow(int rewardCoins) {
                 panel->AddCoin(1);
             } else {
                 auto& coins = SLS::Data().Coins;
-                coins.SetValue(coins.Value() + 1);
+                coins.SetValue(SaturatingAdd(coins.Value(), 1, "coin balance"));
             }
             --unpaid_;
         }
@@ -183,7 +184,7 @@ void CoinEffect::PayUnpaid() {
         panel->AddCoin(owed);
     } else {
         auto& coins = SLS::Data().Coins;
-        coins.SetValue(coins.Value() + owed);
+        coins.SetValue(SaturatingAdd(coins.Value(), owed, "coin balance"));
     }
     engine::Log::Info("Reward cut short: {} coins paid at once", owed);
 }

@@ -8,6 +8,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "game/save/save_action.h"
 #include "game/save/sdata.h"
 #include "game/ui/other_items_ui.h"
 
@@ -38,7 +39,7 @@ void GamePanelUI::SetSetLevelText(int value) {
 
 void GamePanelUI::AddCoin(int c) {
     auto& coins = SLS::Data().Coins;
-    coins.SetValue(coins.Value() + c);
+    coins.SetValue(SaturatingAdd(coins.Value(), c, "coin balance"));
     UpdateText();
     if (tweenCoin || !coinIcon) return;
     tweenCoin = true;

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/store/player_prefs.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -111,10 +112,14 @@ void ShopElement::BuyIt() {
                            SkinID, list.Count());
         return;
     }
+    // Coins, ownership and the worn skin reach the disk together or not at all.
+    engine::PreferenceTransaction purchase(engine::PlayerPrefs::store());
     list.ListData()[static_cast<size_t>(SkinID)] = 1;
     d.Coins.SetValue(d.Coins.Value() - Price);
     list.Save();
     ChoiceSkin();
+    if (!purchase.Commit())
+        engine::Log::Error("The purchase of skin {} is not saved yet; it waits in memory", SkinID);
     if (marketUI) marketUI->UpdateAllElements();
 }
 

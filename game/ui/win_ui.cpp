@@ -6,6 +6,7 @@
 #include "engine/platform/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
+#include "game/save/save_action.h"
 #include "game/save/sdata.h"
 #include "game/ui/coin_effect.h"
 #include "game/ui/shell_link.h"
@@ -66,7 +67,7 @@ void WinUI::PrepareButtons() {
         openShopButton->onClick.AddListener([self] {
             if (self) self->Hide();
             auto& level = SLS::Data().Level;
-            level.SetValue(level.Value() + 1);
+            level.SetValue(SaturatingAdd(level.Value(), 1, "level number"));
             if (!ShellLink::Raise(ShellLink::OnOpenHub))
                 engine::Log::Warning("The win screen found no shell to open the hub");
         });
@@ -74,10 +75,12 @@ void WinUI::PrepareButtons() {
     if (NextButton) {
         NextButton->onClick.RemoveAllListeners();
         NextButton->onClick.AddListener([self] {
+            // Hidden first: the reward still in flight is paid now, inside the level's
+            // end, and so saved together with it.
+            if (self) self->Hide();
             if (!ShellLink::Raise(ShellLink::OnNextLevel))
                 engine::Log::Warning("The win screen found no shell to finish the level");
             engine::Log::Info("Press newxt");
-            if (self) self->Hide();
         });
     }
 }

@@ -89,3 +89,32 @@ TEST(AppendJournal, ALineWithALineBreakIsRefusedAndNothingOfItsBatchIsWritten) {
 }
 
 }  // namespace
+
+TEST(AppendJournal, ATornLastLineIsDroppedWithAWarningBeforeTheNextLineIsAppended) {
+    TempDir dir;
+    const std::string path = dir.File("events.jsonl");
+    // A write cut short: the disk filled up, or the process died, mid-line.
+    std::ofstream(path, std::ios::binary) << "{\"event\":\"a\"}\n{\"event\":\"b\",\"par";
+    LogCapture log;
+    AppendJournal journal(path);
+    ASSERT_TRUE(journal.Append("{\"event\":\"c\"}"));
+    EXPECT_EQ(Read(path), "{\"event\":\"a\"}\n{\"event\":\"c\"}\n");
+    EXPECT_EQ(log.Count(LogLevel::Warning, "torn"), 1);
+}
+
+TEST(AppendJournal, PastItsSizeLimitTheFileMovesToDotOneAndANewOneStarts) {
+    TempDir dir;
+    const std::string path = dir.File("events.jsonl");
+    AppendJournal journal(path, 64);
+    const std::string line(20, 'x');  // 21 bytes with its line break
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(journal.Append(line));
+    EXPECT_EQ(Read(path).size(), 63u);
+    ASSERT_TRUE(journal.Append("y"));
+    EXPECT_EQ(Read(path), "y\n");
+    EXPECT_EQ(Read(path + ".1").size(), 63u);
+    // Only one old file is kept: the next rotation replaces it.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(journal.Append(line));
+    EXPECT_EQ(Read(path), line + "\n");
+    EXPECT_EQ(Read(path + ".1"), "y\n" + line + "\n" + line + "\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".2"));
+}

@@ -205,8 +205,16 @@ TEST(SqlitePreferenceStore, FolderThatCannotBeCreatedFallsBackToMemoryWithAnErro
     EXPECT_EQ(s.Outcome(), StoreOpenOutcome::InMemory);
     EXPECT_FALSE(s.IsPersistent());
     EXPECT_EQ(log.Count(LogLevel::Error, "in memory"), 1);
-    EXPECT_TRUE(s.SetInt("coins", 9));
+    EXPECT_NE(s.Problem(), "");
+    // Not on the disk, so not committed; the run still reads the value back.
+    EXPECT_FALSE(s.SetInt("coins", 9));
     EXPECT_EQ(s.GetInt("coins", 0), 9);
+    // Once the folder can be made, the waiting value reaches its file.
+    fs::remove(dir.File("blocker"));
+    EXPECT_TRUE(s.Retry());
+    EXPECT_TRUE(s.IsPersistent());
+    SqlitePreferenceStore reopened(dir.File("blocker/zorelle/prefs.db"));
+    EXPECT_EQ(reopened.GetInt("coins", 0), 9);
 }
 
 }  // namespace

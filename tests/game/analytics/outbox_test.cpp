@@ -96,3 +96,17 @@ TEST_F(Outbox, EventsThatCannotBeWrittenStayBufferedForTheNextSend) {
 }
 
 }  // namespace
+
+TEST_F(Outbox, EventsStillWaitingWhenTheGameClosesAreWrittenNotLost) {
+    {
+        game::FileEventReportService report(dir.string());
+        game::FileAppEventService app(dir.string());
+        report.ReportEvent("level_finish", {{"level_number", 2}});
+        // Never sent, and the app service never finished its initialisation.
+        app.LogAppEvent("LevelCompleted", 2.0f, {});
+    }
+    ASSERT_EQ(Lines("report.jsonl").size(), 1u);
+    EXPECT_EQ(Lines("report.jsonl")[0]["event"], "level_finish");
+    ASSERT_EQ(Lines("app.jsonl").size(), 1u);
+    EXPECT_EQ(Lines("app.jsonl")[0]["event"], "LevelCompleted");
+}

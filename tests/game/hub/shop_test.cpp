@@ -2,11 +2,15 @@
 // choosing, the row's size, leaving the hub and the mend of a short save.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/store/sqlite_preference_store.h"
 #include "game/audio/sound_manager.h"
 
 #include "tests/game/hub/hub_world.h"
@@ -209,4 +213,44 @@ TEST(HubCharacter, TurnsToFaceTheCamera) {
     // The camera stands at (0, 2, -6): facing it is looking along -Z.
     EXPECT_NEAR(f.x, 0, 0.02f);
     EXPECT_NEAR(f.z, -1, 0.02f);
+}
+
+// A purchase is one commit: killed between any two of its writes (coins, ownership, worn
+// skin), the save holds all of it or none of it.
+TEST(HubShop, APurchaseKilledBetweenItsWritesIsSavedWholeOrNotAtAll) {
+    const std::string path = ::testing::TempDir() + "shop_purchase_prefs.db";
+    for (int k = 0; k <= 3; ++k) {
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + "-wal");
+        std::filesystem::remove(path + "-shm");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            HubWorld w({.coins = 250});
+            w.Step(1);
+            // The file store starts empty: whatever the purchase writes is all it holds.
+            engine::SqlitePreferenceStore file(path);
+            int rows = 0;
+            file.SetWriteHook([&](std::string_view) {
+                if (++rows == k) _exit(9);
+            });
+            engine::PlayerPrefs::SetStore(&file);
+            HubWorld::Press(w.Element(2)->BuyBtn.Get());
+            engine::PlayerPrefs::SetStore(&w.store);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), k == 0 ? 0 : 9);
+        engine::SqlitePreferenceStore saved(path);
+        const int present = saved.HasKey("3") + saved.HasKey("10") + saved.HasKey("5");
+        if (k == 0) {
+            EXPECT_EQ(present, 3);
+            EXPECT_EQ(saved.GetInt("3", -1), 0);
+            EXPECT_EQ(saved.GetInt("5", -1), 2);
+        } else {
+            EXPECT_EQ(present, 0) << "killed after write " << k << " of the purchase";
+        }
+    }
 }

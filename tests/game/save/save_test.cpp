@@ -138,3 +138,17 @@ TEST_F(SaveTest, OtherTypesAreStoredAsJsonText) {
     engine::Log::SetStderr(true);
     EXPECT_EQ(damaged.Value(), std::vector<int>{7});
 }
+
+TEST_F(SaveTest, AValueOfAnotherTypeWarnsAndKeepsTheDefaultForThatKeyOnly) {
+    store.SetInt("0", 4);
+    store.SetString("3", "1500");  // coins written as text by some other program
+    store.SetInt("10", 7);         // the skin list must be text
+    engine::LogCapture log;
+    SData& d = SLS::Data();
+    EXPECT_EQ(d.Coins.Value(), 0);
+    EXPECT_EQ(d.AvalibeSkin->ListData(), std::vector<int>(10, 0));
+    EXPECT_EQ(d.Level.Value(), 4);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "'3'"), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "'10'"), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 2);
+}

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "engine/core/game_object.h"
@@ -10,6 +15,7 @@
 #include "engine/platform/android_bridge.h"
 #include "engine/store/memory_preference_store.h"
 #include "engine/store/player_prefs.h"
+#include "engine/store/sqlite_preference_store.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/analytics/analytics_helper.h"
@@ -20,8 +26,10 @@
 #include "game/shell/load_screen.h"
 #include "game/shell/main_script.h"
 #include "game/shell/main_ui.h"
+#include "game/shell/save_notice.h"
 #include "game/shell/scene_loader.h"
 #include "game/ui/game_panel_ui.h"
+#include "game/world/game_script.h"
 #include "tests/harness/recording_analytics.h"
 
 using namespace game;
@@ -369,4 +377,103 @@ TEST_F(ShellTest, SoundRequestsWithoutAListenerAreLost) {
     SoundManager::PlaySomeSoundOnce().Remove(this);
     EXPECT_TRUE(SoundManager::CanPlayMusic());
     EXPECT_TRUE(SoundManager::CanPlaySounds());
+}
+
+TEST_F(ShellTest, ALevelAskedForByNameIsPlayedWithoutChangingTheSavedLevelUnlessWon) {
+    store.SetInt("0", 2);
+    SceneLoader::SetFirstSceneOverride("Level_4");
+    Launch(2);
+    EXPECT_EQ(LoadedLevel(), "Level_4");
+    EXPECT_EQ(store.GetInt("0", 0), 2) << "playing a level by name saved it";
+    // A loss replays the level asked for, still unsaved.
+    MainScript::Instance->FinishLevel(LevelResult::Lose);
+    RunFade();
+    EXPECT_EQ(LoadedLevel(), "Level_4");
+    EXPECT_EQ(store.GetInt("0", 0), 2);
+    // A win is the normal flow: the level after the one won is saved and loaded.
+    MainScript::Instance->FinishLevel(LevelResult::Win);
+    RunFade();
+    EXPECT_EQ(LoadedLevel(), "Level_5");
+    EXPECT_EQ(store.GetInt("0", 0), 5);
+}
+
+TEST_F(ShellTest, CoinsAtTheIntegerLimitStayThereWithAWarning) {
+    store.SetInt("3", std::numeric_limits<int>::max() - 3);
+    Launch(2);
+    engine::Scene* shell = SceneManager::GetSceneAt(0);
+    auto* panel = shell->CreateObject("Panel")->AddComponent<GamePanelUI>();
+    panel->AddCoin(10);
+    EXPECT_EQ(store.GetInt("3", 0), std::numeric_limits<int>::max());
+    EXPECT_EQ(log->Count(LogLevel::Warning, "coin balance"), 1);
+}
+
+// A won level is one commit from the win screen to leaving it: reward coins, level number
+// and counters. Killed between any two of its writes, the save holds all or none of it.
+TEST_F(ShellTest, AWinKilledBetweenItsWritesIsSavedWholeOrNotAtAll) {
+    const std::string path = ::testing::TempDir() + "shell_win_prefs.db";
+    for (int k = 0; k <= 4; ++k) {
+        for (const char* side : {"", "-wal", "-shm"}) std::filesystem::remove(path + side);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            engine::SqlitePreferenceStore file(path);
+            engine::PlayerPrefs::SetStore(&file);
+            SLS::ResetForTests();
+            Launch(2);
+            int rows = 0;
+            file.SetWriteHook([&](std::string_view) {
+                if (++rows == k) _exit(9);
+            });
+            LevelInfo info;
+            info.win = true;
+            info.level = 1;
+            GameScript::OnLevelStep.Invoke(LevelStep::ScreenShown, info);
+            engine::Scene* shell = SceneManager::GetSceneAt(0);
+            auto* panel = shell->CreateObject("Panel")->AddComponent<GamePanelUI>();
+            for (int coin = 0; coin < 3; ++coin) panel->AddCoin(1);
+            MainScript::Instance->FinishLevel(LevelResult::Win);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), k == 0 ? 0 : 9) << k;
+        engine::SqlitePreferenceStore saved(path);
+        const int record[] = {saved.GetInt("0", -1), saved.GetInt("1", -1), saved.GetInt("2", -1),
+                              saved.GetInt("3", -1)};
+        const bool before = record[0] == 1 && record[1] == 1 && record[2] == 1 && record[3] == 0;
+        const bool after = record[0] == 2 && record[1] == 2 && record[2] == 2 && record[3] == 3;
+        EXPECT_TRUE(k == 0 ? after : before)
+            << "killed after write " << k << ": level " << record[0] << ", reported " << record[1]
+            << ", attempts " << record[2] << ", coins " << record[3];
+    }
+}
+
+TEST_F(ShellTest, ThePlayerIsToldOnceOnScreenThatProgressCannotBeSavedAndWhenItIsAgain) {
+    const std::string dir = ::testing::TempDir() + "shell_notice";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/blocker") << "a file where the save folder should be";
+    engine::SqlitePreferenceStore file(dir + "/blocker/prefs.db");
+    engine::PlayerPrefs::SetStore(&file);
+    SLS::ResetForTests();
+    Launch(2);
+    auto* notice = MainScript::Instance->UI->gameObject()->GetComponent<SaveNotice>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_NE(notice->Shown().find("Progress cannot be saved"), std::string::npos)
+        << notice->Shown();
+    EXPECT_EQ(log->Count(LogLevel::Warning, "Progress cannot be saved"), 1);
+    EXPECT_EQ(LoadedLevel(), "Level_1") << "the game goes on";
+    Step(500);  // past the notice's time on screen
+    EXPECT_EQ(notice->Shown(), "");
+    EXPECT_EQ(log->Count(LogLevel::Warning, "Progress cannot be saved"), 1) << "told once";
+    // The folder can be made again: the next retry saves what waited.
+    std::filesystem::remove(dir + "/blocker");
+    Step(200);
+    EXPECT_EQ(file.Problem(), "");
+    EXPECT_EQ(notice->Shown(), "Progress is saved again.");
+    engine::SqlitePreferenceStore reopened(dir + "/blocker/prefs.db");
+    EXPECT_EQ(reopened.GetInt("0", 0), 1);
+    rt.reset();
+    engine::PlayerPrefs::SetStore(&store);
 }
