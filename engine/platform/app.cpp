@@ -414,7 +414,9 @@ int RunApp(const AppConfig& app, const AppArgs& argsIn, const AppHooks& hooks) {
             Log::Error("The game cannot start: {}", error);
             code = 1;
         }
-        if (code == 0) {
+        // The start may already have failed a step of its own (a scene it loaded).
+        if (code == 0) code = Application::exitCode();
+        if (code == 0 && !Application::quitRequested()) {
             size_t next = 0;
             auto feedScript = [&](int frame) {
                 while (next < script.size() && script[next].frame <= frame) script[next++].apply();
@@ -424,9 +426,11 @@ int RunApp(const AppConfig& app, const AppArgs& argsIn, const AppHooks& hooks) {
                     Input::NewFrame();
                     feedScript(frame);
                     rt.Step(args.dt);
+                    if (Application::quitRequested()) break;
                     if (hooks.afterFrame && !hooks.afterFrame()) break;
                 }
-                if (!TakeScreenshot(args)) code = 1;
+                code = Application::exitCode();
+                if (code == 0 && !TakeScreenshot(args)) code = 1;
             } else {
                 auto last = Clock::now();
                 for (int frame = 1; args.frames < 0 || frame <= args.frames;) {
@@ -445,6 +449,10 @@ int RunApp(const AppConfig& app, const AppArgs& argsIn, const AppHooks& hooks) {
                         std::min(0.1f, std::chrono::duration<float>(now - last).count());
                     last = now;
                     rt.Step(dt > 0 ? dt : 1.0f / 60);
+                    if (Application::quitRequested()) {
+                        code = Application::exitCode();
+                        break;
+                    }
                     const bool lastFrame = args.frames >= 0 && frame == args.frames;
                     if (lastFrame && !TakeScreenshot(args)) code = 1;
                     window->Present();
