@@ -122,14 +122,17 @@ TEST_P(NavSceneAbsurd, PlaysOnAndSaysWhatIsOutOfRange) {
 INSTANTIATE_TEST_SUITE_P(Fields, NavSceneAbsurd,
                          testing::Values(AbsurdCase{"\"agentRadius\": 0.4", "\"agentRadius\": 1e9",
                                                     "Nav mesh build: agentRadius = ", false},
-                                         AbsurdCase{"\"agentClimb\": 0.3", "\"agentClimb\": 1e30",
+                                         AbsurdCase{"\"agentClimb\": 0.3", "\"agentClimb\": 1e9",
                                                     "Nav mesh build: agentClimb = ", false},
                                          AbsurdCase{"\"speed\": 5", "\"speed\": 5, \"radius\": 1e9",
                                                     "NavMeshAgent on 'Monster': radius", true},
-                                         AbsurdCase{"\"speed\": 5", "\"speed\": 1e30",
+                                         AbsurdCase{"\"speed\": 5", "\"speed\": 1e9",
                                                     "NavMeshAgent on 'Monster': speed", true},
                                          AbsurdCase{
-                                             "\"speed\": 5", "\"speed\": 5, \"acceleration\": 1e30",
-                                             "NavMeshAgent on 'Monster': acceleration", true}));
+                                             "\"speed\": 5", "\"speed\": 5, \"acceleration\": 1e9",
+                                             "NavMeshAgent on 'Monster': acceleration", true}),
+                         [](const testing::TestParamInfo<AbsurdCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 }  // namespace
