@@ -1,5 +1,5 @@
 # The two entry points of the README. Both install missing packages first.
-.PHONY: run test release debug setup test-debug bench soak clean
+.PHONY: run test release debug setup test-debug bench soak fuzz clean
 
 JOBS ?= $(shell nproc)
 
@@ -33,6 +33,22 @@ bench: release
 SOAK_ARGS ?= --levels 200
 soak: debug
 	@cd build/debug && ./zorelle_soak $(SOAK_ARGS)
+
+# Each fuzz target (fuzz/) runs FUZZ_SECONDS under libFuzzer with ASan and UBSan,
+# from its committed seed corpus; new inputs it finds go to build/fuzz/corpus/,
+# a crash to build/fuzz/crash-<target>-*. Built by clang (setup installs it).
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= scene level_map input_script compute_kernel saved_value arguments
+fuzz: setup
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	@for t in $(FUZZ_TARGETS); do \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  mkdir -p build/fuzz/corpus/$$t; \
+	  build/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
+	    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build/fuzz/crash-$$t- \
+	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; \
+	done
 
 clean:
 	@rm -rf build

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the game, its tools and its tests build against.
+# Installs the Debian 12 packages the game, its tools and its tests build against
+# (clang with libFuzzer, from libclang-rt-14-dev, for `make fuzz`).
 # Safe to run again: it only asks apt for what is missing.
 set -euo pipefail
 
@@ -10,6 +11,7 @@ packages=(
   libbullet-dev librecast-dev libglm-dev nlohmann-json3-dev
   libsqlite3-dev sqlite3 libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev xvfb xauth sox
+  clang libclang-rt-14-dev
 )
 
 missing=()

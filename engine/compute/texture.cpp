@@ -9,7 +9,9 @@
 #include "engine/gpu/graphics.h"
 #include "engine/gpu/graphics_device.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+// clang (14, the fuzz build's) knows no "f16c" for __builtin_cpu_supports: the
+// plain rounding below serves there.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
 #include <immintrin.h>
 #define ZR_COMPUTE_F16C 1
 #endif

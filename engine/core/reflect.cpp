@@ -1,5 +1,6 @@
 #include "engine/core/reflect.h"
 
+#include <cmath>
 #include <map>
 
 #include "engine/core/log.h"
@@ -88,6 +89,38 @@ std::vector<std::string> TypeRegistry::Names() {
     return out;
 }
 
+namespace {
+bool CheckDocumentNumbers(const Json& j, std::string& path, std::string& error) {
+    if (j.is_number()) {
+        const double v = j.get<double>();
+        if (std::isfinite(v) && std::abs(v) <= kMaxDocumentNumber) return true;
+        error = "the number " + j.dump() + " at " + (path.empty() ? "/" : path) +
+                " is outside +-2147483647";
+        return false;
+    }
+    const size_t mark = path.size();
+    if (j.is_array()) {
+        for (size_t i = 0; i < j.size(); ++i) {
+            path += "/" + std::to_string(i);
+            if (!CheckDocumentNumbers(j[i], path, error)) return false;
+            path.resize(mark);
+        }
+    } else if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            path += "/" + it.key();
+            if (!CheckDocumentNumbers(it.value(), path, error)) return false;
+            path.resize(mark);
+        }
+    }
+    return true;
+}
+}  // namespace
+
+bool NumbersWithinDocumentLimits(const Json& j, std::string& error) {
+    std::string path;
+    return CheckDocumentNumbers(j, path, error);
+}
+
 Json SaveComponent(Component& c) {
     Json j = Json::object();
     Reflector r(Reflector::Mode::Save, j);
@@ -119,9 +152,13 @@ void ExpectNumbers(const json& j, size_t n, const char* what) {
     if (!j.is_array() || j.size() != n)
         throw std::runtime_error(std::string("expected ") + what + " as an array of " +
                                  std::to_string(n) + " numbers");
-    for (auto& e : j)
+    for (auto& e : j) {
+        float f;
+        std::string why;
         if (!e.is_number())
             throw std::runtime_error(std::string("expected ") + what + " as numbers");
+        if (!engine::NumberFromJson(e, f, why)) throw std::runtime_error(why);
+    }
 }
 }  // namespace
 
@@ -160,8 +197,12 @@ void adl_serializer<engine::Color>::from_json(const json& j, engine::Color& c) {
     }
     if (!j.is_array() || (j.size() != 3 && j.size() != 4))
         throw std::runtime_error("expected a colour as [r, g, b] or [r, g, b, a]");
-    for (auto& e : j)
+    for (auto& e : j) {
+        float f;
+        std::string why;
         if (!e.is_number()) throw std::runtime_error("expected colour channels as numbers");
+        if (!engine::NumberFromJson(e, f, why)) throw std::runtime_error(why);
+    }
     c = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
          j.size() == 4 ? j[3].get<float>() : 1.0f};
 }

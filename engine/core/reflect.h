@@ -12,11 +12,15 @@
 // and Ref<T> have converters here. Component types are registered by name so
 // scene files can create them.
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +71,26 @@ class RemapRefContext : public RefContext {
 Object* ResolveRefTarget(Object* found, const std::type_info& wanted,
                          const std::function<Object*(Object*)>& cast);
 
+// ---- numbers read from JSON ----
+// A number goes into a field only when it fits the field's kind: outside, the
+// conversion is undefined (a float beyond an int's range) or wraps silently.
+// The limits by kind of field:
+//   integer types (int, unsigned, int64_t, uint8_t, ...): whole numbers within
+//     the type's range ("2.0" is whole; "2.5" is refused);
+//   float: finite, within +-3.4e38;   double: finite;
+//   bool: true or false only (never a number).
+// False with `error` saying what was expected; `out` is then untouched.
+template <class T>
+bool NumberFromJson(const Json& j, T& out, std::string& error);
+
+// What a whole content document may hold, checked before any field reads it:
+// every number lies within +-kMaxDocumentNumber (a 32-bit int's range), so the
+// conversions that nested values make on their own (lists, curves, records of
+// data assets) are defined whatever field takes them. False with `error`
+// naming the number's place (a JSON pointer such as /objects/3/components/0/width).
+inline constexpr double kMaxDocumentNumber = 2147483647.0;
+bool NumbersWithinDocumentLimits(const Json& j, std::string& error);
+
 class Reflector {
   public:
     enum class Mode { Save, Load };
@@ -80,6 +104,12 @@ class Reflector {
         }
         auto it = json_.find(name);
         if (it == json_.end()) return;  // absent: keeps its default
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            std::string why;
+            if (!NumberFromJson(*it, value, why))
+                errors_.push_back(std::string("field '") + name + "': " + why);
+            return;
+        }
         try {
             value = it->template get<T>();
         } catch (const std::exception& e) {
@@ -121,6 +151,54 @@ class TypeRegistry {
 Json SaveComponent(Component& c);
 // Loads fields into a component; returns the errors (empty on success).
 std::vector<std::string> LoadComponent(Component& c, const Json& j);
+
+template <class T>
+bool NumberFromJson(const Json& j, T& out, std::string& error) {
+    static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+    using Limits = std::numeric_limits<T>;
+    if (!j.is_number()) {
+        error = "expected a number, not " + j.dump();
+        return false;
+    }
+    if constexpr (std::is_integral_v<T>) {
+        const auto outside = [&] {
+            error = j.dump() + " is outside " + std::to_string(Limits::min()) + ".." +
+                    std::to_string(Limits::max());
+            return false;
+        };
+        if (j.is_number_unsigned()) {
+            const auto v = j.get<uint64_t>();
+            if (v > static_cast<uint64_t>(Limits::max())) return outside();
+            out = static_cast<T>(v);
+        } else if (j.is_number_integer()) {
+            const auto v = j.get<int64_t>();
+            if (v < 0 ? (!Limits::is_signed || v < static_cast<int64_t>(Limits::min()))
+                      : static_cast<uint64_t>(v) > static_cast<uint64_t>(Limits::max()))
+                return outside();
+            out = static_cast<T>(v);
+        } else {
+            const double v = j.get<double>();
+            if (!std::isfinite(v) || v != std::trunc(v)) {
+                error = "expected a whole number, not " + j.dump();
+                return false;
+            }
+            // min is 0 or a power of two and max + 1 one, so both bounds are exact doubles.
+            const double lo = static_cast<double>(Limits::min());
+            const double hiExclusive = (static_cast<double>(Limits::max() / 2) + 1) * 2;
+            if (!(v >= lo && v < hiExclusive)) return outside();
+            out = static_cast<T>(v);
+        }
+    } else {
+        const double v = j.get<double>();
+        if (!std::isfinite(v) || std::abs(v) > static_cast<double>(Limits::max())) {
+            error = j.dump() + " is outside the range of a " +
+                    (sizeof(T) == sizeof(float) ? "float (+-3.4e38)" : "number");
+            return false;
+        }
+        out = static_cast<T>(v);
+    }
+    return true;
+}
 
 }  // namespace engine
 

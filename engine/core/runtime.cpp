@@ -324,6 +324,18 @@ void Application::SetTargetFrameRate(int fps) {
 bool Application::isHeadless() {
     return RT().def.headless;
 }
+void Application::Quit(int exitCode) {
+    auto& I = RT();
+    if (I.quitRequested) return;
+    I.quitRequested = true;
+    I.exitCode = exitCode;
+}
+bool Application::quitRequested() {
+    return RT().quitRequested;
+}
+int Application::exitCode() {
+    return RT().quitRequested ? RT().exitCode : 0;
+}
 
 int QualitySettings::GetQualityLevel() {
     return RT().qualityLevel;

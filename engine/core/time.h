@@ -22,12 +22,19 @@ class Time {
     static double timeAsDouble();
 };
 
-// The frame rate the app loop aims for (-1: as fast as the display allows).
+// The frame rate the app loop aims for (-1: as fast as the display allows),
+// and the request to end the run.
 class Application {
   public:
     static int targetFrameRate();
     static void SetTargetFrameRate(int fps);
     static bool isHeadless();
+    // Asks the app loop to end the run after the current frame, the process
+    // exiting with `exitCode` (non-zero: the run failed, say why in the log
+    // first). The first request stands.
+    static void Quit(int exitCode = 0);
+    static bool quitRequested();
+    static int exitCode();  // of the request; 0 when there is none
 };
 
 // Graphics quality levels by index, 0 the lowest.

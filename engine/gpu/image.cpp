@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/log.h"
 
@@ -50,8 +51,16 @@ bool WritePng(const std::string& path, const Image& image, std::string& error) {
         Log::Error("{}", error);
         return false;
     }
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
-                        image.width * 4)) {
+    // Encoded in memory and written here, so that a short write (a full disk)
+    // or a failed close fails the call: stb's own file writer ignores both.
+    int size = 0;
+    unsigned char* png = stbi_write_png_to_mem(image.rgba.data(), image.width * 4, image.width,
+                                               image.height, 4, &size);
+    std::FILE* f = png ? std::fopen(path.c_str(), "wb") : nullptr;
+    bool ok = f && std::fwrite(png, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
+    if (f && std::fclose(f) != 0) ok = false;
+    STBIW_FREE(png);
+    if (!ok) {
         error = "cannot write the PNG file " + path;
         Log::Error("{}", error);
         return false;

@@ -46,6 +46,23 @@ void NavMeshAgent::SetIsStopped(bool stopped) {
     paramsDirty_ = true;
 }
 
+void NavMeshAgent::KeepSettingsInRange() {
+    auto keep = [this](float& v, const char* field, float lo, float hi) {
+        if (v >= lo && v <= hi) return;  // NaN falls through to the lower limit
+        const float kept = v > hi ? hi : lo;
+        Log::Warning("NavMeshAgent on '{}': {} {} is outside {}..{}; {} is used", name(), field, v,
+                     lo, hi, kept);
+        v = kept;
+        paramsDirty_ = true;
+    };
+    keep(speed_, "speed", 0, kMaxSpeed);
+    keep(acceleration_, "acceleration", 0, kMaxAcceleration);
+    keep(angularSpeed_, "angularSpeed", 0, kMaxAngularSpeed);
+    keep(stoppingDistance_, "stoppingDistance", 0, kMaxStoppingDistance);
+    keep(radius_, "radius", kMinSize, kMaxRadius);
+    keep(height_, "height", kMinSize, kMaxHeight);
+}
+
 bool NavMeshAgent::CalculatePath(const Vec3& target, NavMeshPath& path) {
     path.ClearCorners();
     NavService& svc = NavService::Get();

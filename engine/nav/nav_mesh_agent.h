@@ -93,8 +93,21 @@ class NavMeshAgent : public Component {
     void OnEnable() override;
     void OnDisable() override;
 
+    // The settings the crowd takes; one out of range (set or loaded) is brought
+    // to the nearest limit with a warning naming it, as the crowd's steering
+    // cannot work with it (an agent a billion metres wide never finishes a step).
+    static constexpr float kMaxSpeed = 100.0f;              // [Units: m/s]
+    static constexpr float kMaxAcceleration = 1000.0f;      // [Units: m/s²]
+    static constexpr float kMaxAngularSpeed = 100000.0f;    // [Units: degrees/s]
+    static constexpr float kMaxStoppingDistance = 1000.0f;  // [Units: m]
+    static constexpr float kMinSize = 0.01f;                // [Units: m] radius and height
+    static constexpr float kMaxRadius = 10.0f;              // [Units: m]
+    static constexpr float kMaxHeight = 100.0f;             // [Units: m]
+
   private:
     friend class NavService;
+    void KeepSettingsInRange();
+
     float speed_ = 3.5f;
     float acceleration_ = 8.0f;
     float angularSpeed_ = 120.0f;

@@ -36,23 +36,41 @@ class RecastContext final : public rcContext {
     }
 };
 
+// Beyond these the voxel counts Recast works in no longer fit its integers
+// (an agent a billion metres wide loops the crowd for ever); no level of a
+// game comes near them.
+constexpr float kMaxAgentSize = 100.0f;              // [Units: m] radius, height and climb
+constexpr float kMinCell = 0.01f, kMaxCell = 10.0f;  // [Units: m]
+constexpr float kMaxRadiusCells = 100.0f;
+constexpr float kMaxEdgeErrorCells = 100.0f;
+// Cells across the walkable area each way; keeps the tile count's arithmetic in int.
+constexpr double kMaxGridCells = 1 << 20;
+
 bool ValidSettings(const NavMeshBuildSettings& s) {
     auto bad = [](const char* field, float value) {
         Log::Error("Nav mesh build: {} = {} is out of range", field, value);
         return false;
     };
-    if (!(s.agentRadius > 0)) return bad("agentRadius", s.agentRadius);
-    if (!(s.agentHeight > 0)) return bad("agentHeight", s.agentHeight);
-    if (!(s.agentClimb >= 0)) return bad("agentClimb", s.agentClimb);
-    if (!(s.agentSlope >= 0 && s.agentSlope <= 89)) return bad("agentSlope", s.agentSlope);
-    if (!(s.cellSize > 0)) return bad("cellSize", s.cellSize);
-    if (!(s.cellHeight > 0)) return bad("cellHeight", s.cellHeight);
+    // Written so that NaN fails every test.
+    auto within = [](float v, float lo, float hi) { return v >= lo && v <= hi; };
+    if (!(s.agentRadius > 0 && s.agentRadius <= kMaxAgentSize))
+        return bad("agentRadius", s.agentRadius);
+    if (!(s.agentHeight > 0 && s.agentHeight <= kMaxAgentSize))
+        return bad("agentHeight", s.agentHeight);
+    if (!within(s.agentClimb, 0, kMaxAgentSize)) return bad("agentClimb", s.agentClimb);
+    if (!within(s.agentSlope, 0, 89)) return bad("agentSlope", s.agentSlope);
+    if (!within(s.cellSize, kMinCell, kMaxCell)) return bad("cellSize", s.cellSize);
+    if (!within(s.cellHeight, kMinCell, kMaxCell)) return bad("cellHeight", s.cellHeight);
     if (s.tileSize < 16 || s.tileSize > 200) return bad("tileSize", float(s.tileSize));
-    if (!(s.maxEdgeError >= 0)) return bad("maxEdgeError", s.maxEdgeError);
+    if (!within(s.maxEdgeError, 0, kMaxEdgeErrorCells)) return bad("maxEdgeError", s.maxEdgeError);
     if (s.maxObstacles < 1 || s.maxObstacles > 65535)
         return bad("maxObstacles", float(s.maxObstacles));
+    if (s.agentRadius / s.cellSize > kMaxRadiusCells)
+        return bad("agentRadius / cellSize", s.agentRadius / s.cellSize);
     if (s.agentHeight / s.cellHeight > 250)
         return bad("agentHeight / cellHeight", s.agentHeight / s.cellHeight);
+    if (s.agentClimb / s.cellHeight > 250)
+        return bad("agentClimb / cellHeight", s.agentClimb / s.cellHeight);
     return true;
 }
 
@@ -121,6 +139,16 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& geometry,
     // origin sits a hair above a boundary: floors at round heights then end a
     // hair, not a cell, above themselves. ----
     const float cs = s.cellSize, ch = s.cellHeight;
+    const double cellsX = (double(walkMax.x) - walkMin.x) / cs;
+    const double cellsZ = (double(walkMax.z) - walkMin.z) / cs;
+    if (!std::isfinite(walkMin.y) || !std::isfinite(walkMax.y) || !(cellsX <= kMaxGridCells) ||
+        !(cellsZ <= kMaxGridCells)) {
+        Log::Error(
+            "Nav mesh build: the walkable area from ({}, {}, {}) to ({}, {}, {}) is too large for "
+            "cells of {} m",
+            walkMin.x, walkMin.y, walkMin.z, walkMax.x, walkMax.y, walkMax.z, cs);
+        return nullptr;
+    }
     Vec3 orig{std::floor(walkMin.x / cs) * cs, std::floor(walkMin.y / ch) * ch - ch + 0.01f * ch,
               std::floor(walkMin.z / cs) * cs};
     const float topY = walkMax.y + s.agentHeight + 2 * ch;

@@ -210,6 +210,7 @@ void NavService::RemoveAgent(NavMeshAgent* a) {
 
 void NavService::PlaceAgent(NavMeshAgent& a, const Vec3& position) {
     if (!crowd_ || a.crowdIndex_ >= 0) return;
+    a.KeepSettingsInRange();
     const dtCrowdAgentParams params = AgentParams(a, a.isStopped_ ? 0 : a.speed_);
     const int idx = crowd_->addAgent(Ptr(position), &params);
     if (idx < 0) {
@@ -307,6 +308,7 @@ float NavService::Remaining(const NavMeshAgent& a) {
 }
 
 void NavService::PrepareAgent(NavMeshAgent& a) {
+    a.KeepSettingsInRange();
     dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
     const Vec3 pos = a.transform().position();
     if (glm::distance(pos, a.written_) > 1e-3f) {

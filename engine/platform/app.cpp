@@ -4,10 +4,12 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -32,12 +34,70 @@ template <class T>
 bool ParseNumber(const std::string& s, T& out) {
     if constexpr (std::is_floating_point_v<T>) {
         char* end = nullptr;
-        out = static_cast<T>(std::strtod(s.c_str(), &end));
-        return end && *end == '\0' && !s.empty();
+        const double v = std::strtod(s.c_str(), &end);
+        // Out of the type's range the conversion itself would be undefined.
+        if (!end || *end != '\0' || s.empty() || !std::isfinite(v) ||
+            std::abs(v) > std::numeric_limits<T>::max())
+            return false;
+        out = static_cast<T>(v);
+        return true;
     } else {
         auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
         return ec == std::errc() && p == s.data() + s.size();
     }
+}
+
+// The limits of the engine's numeric options: a run of more frames than an
+// int counts, a frame time that never advances or an offscreen image of
+// gigabytes is refused by name instead of failing half way.
+constexpr int kMaxFrames = 10'000'000;  // 46 hours at 60 frames a second
+constexpr float kMinDt = 1e-4f, kMaxDt = 1.0f;
+constexpr int kMinSide = 64, kMaxSide = 8192;
+// Scripted input: a file is read whole before the run, so it is held to a size
+// a hand or a recorder writes; positions and steps stay within what a screen
+// or a wheel gives.
+constexpr std::uintmax_t kMaxInputBytes = 16u << 20;
+constexpr float kMaxPointerCoordinate = 100'000;
+constexpr float kMaxScrollSteps = 1'000;
+
+bool WithinPixels(float v) {
+    return std::abs(v) <= kMaxPointerCoordinate;  // false for NaN as well
+}
+
+// The whole file, refused when it is no regular file or pipe (a folder, a
+// device such as /dev/zero) or larger than scripted input ever is.
+bool ReadInputFile(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) {
+        error = "cannot read input file '" + path + "': it does not exist";
+        return false;
+    }
+    if (!fs::is_regular_file(st) && !fs::is_fifo(st)) {
+        error = "cannot read input file '" + path + "': it is " +
+                (fs::is_directory(st) ? "a folder" : "not a regular file");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read input file '" + path + "'";
+        return false;
+    }
+    text.clear();
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxInputBytes) {
+            error = "input file '" + path + "' is larger than " +
+                    std::to_string(kMaxInputBytes >> 20) + " MiB";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = "cannot read input file '" + path + "'";
+        return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -116,12 +176,14 @@ bool ParseArgs(const AppConfig& app, const std::vector<std::string>& argv, AppAr
             out.help = true;
         } else if (a == "--frames") {
             if (!value(v)) return false;
-            if (!ParseNumber(v, out.frames) || out.frames < 0)
-                return error = "--frames takes a whole number >= 0", false;
+            if (!ParseNumber(v, out.frames) || out.frames < 0 || out.frames > kMaxFrames)
+                return error =
+                           "--frames takes a whole number from 0 to " + std::to_string(kMaxFrames),
+                       false;
         } else if (a == "--dt") {
             if (!value(v)) return false;
-            if (!ParseNumber(v, out.dt) || !(out.dt > 0 && out.dt <= 1))
-                return error = "--dt takes seconds in (0, 1]", false;
+            if (!ParseNumber(v, out.dt) || !(out.dt >= kMinDt && out.dt <= kMaxDt))
+                return error = "--dt takes seconds from 0.0001 to 1", false;
         } else if (a == "--seed") {
             if (!value(v)) return false;
             if (!ParseNumber(v, out.seed)) return error = "--seed takes a whole number", false;
@@ -144,8 +206,11 @@ bool ParseArgs(const AppConfig& app, const std::vector<std::string>& argv, AppAr
             if (!value(v)) return false;
             const auto x = v.find('x');
             if (x == std::string::npos || !ParseNumber(v.substr(0, x), out.width) ||
-                !ParseNumber(v.substr(x + 1), out.height) || out.width < 64 || out.height < 64)
-                return error = "--size takes WIDTHxHEIGHT, each at least 64", false;
+                !ParseNumber(v.substr(x + 1), out.height) || out.width < kMinSide ||
+                out.height < kMinSide || out.width > kMaxSide || out.height > kMaxSide)
+                return error = "--size takes WIDTHxHEIGHT, each from " + std::to_string(kMinSide) +
+                               " to " + std::to_string(kMaxSide),
+                       false;
         } else {
             const auto own = std::find_if(app.options.begin(), app.options.end(),
                                           [&](const AppOption& o) { return o.name == a; });
@@ -199,11 +264,9 @@ std::string ResolveDataDir(const std::string& explicitDir, const std::string& ap
 
 bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
                        std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read input file '" + path + "'";
-        return false;
-    }
+    std::string text;
+    if (!ReadInputFile(path, text, error)) return false;
+    std::istringstream in(text);
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {
@@ -218,13 +281,16 @@ bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
         };
         ScriptedInput e;
         e.line = line;
-        if (!ParseNumber(frameText, e.frame) || e.frame < 1)
-            return fail("a line starts with a frame number >= 1");
+        if (!ParseNumber(frameText, e.frame) || e.frame < 1 || e.frame > kMaxFrames)
+            return fail("a line starts with a frame number from 1 to " +
+                        std::to_string(kMaxFrames));
         if (!(ss >> cmd)) return fail("missing command after the frame number");
         if (cmd == "down" || cmd == "drag" || cmd == "up") {
             int id;
             float x, y;
             if (!(ss >> id >> x >> y)) return fail(cmd + " takes: pointer-id x y");
+            if (!WithinPixels(x) || !WithinPixels(y))
+                return fail(cmd + ": x and y are pixels within +-100000");
             const PointerPhase ph = cmd == "down"   ? PointerPhase::Down
                                     : cmd == "drag" ? PointerPhase::Drag
                                                     : PointerPhase::Up;
@@ -246,6 +312,8 @@ bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
             if (!ParseNumber(xText, x) || !ParseNumber(yText, y) || !std::isfinite(x) ||
                 !std::isfinite(y))
                 return fail("finger takes a position in pixels: x y");
+            if (!WithinPixels(x) || !WithinPixels(y))
+                return fail("finger: x and y are pixels within +-100000");
             const PointerPhase ph = state == "down"   ? PointerPhase::Down
                                     : state == "move" ? PointerPhase::Drag
                                                       : PointerPhase::Up;
@@ -274,15 +342,19 @@ bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
             e.apply = [=] { Input::SetFocus(gained); };
         } else if (cmd == "stick") {
             float x, y;
-            if (!(ss >> x >> y)) return fail("stick takes: x y (each -1..1)");
+            if (!(ss >> x >> y) || !(std::abs(x) <= 1) || !(std::abs(y) <= 1))
+                return fail("stick takes: x y (each -1..1)");
             e.apply = [=] { Input::SetGamepad(true, {x, y}); };
         } else if (cmd == "scroll") {
             float s;
-            if (!(ss >> s)) return fail("scroll takes: steps");
+            if (!(ss >> s) || !(std::abs(s) <= kMaxScrollSteps))
+                return fail("scroll takes: steps (-1000..1000)");
             e.apply = [=] { Input::AddScroll(s); };
         } else if (cmd == "mouse") {
             float x, y;
             if (!(ss >> x >> y)) return fail("mouse takes: x y");
+            if (!WithinPixels(x) || !WithinPixels(y))
+                return fail("mouse: x and y are pixels within +-100000");
             e.apply = [=] { Input::SetMousePosition({x, y}); };
         } else {
             return fail("unknown command '" + cmd + "'");
@@ -379,7 +451,9 @@ int RunApp(const AppConfig& app, const AppArgs& argsIn, const AppHooks& hooks) {
             Log::Error("The game cannot start: {}", error);
             code = 1;
         }
-        if (code == 0) {
+        // The start may already have failed a step of its own (a scene it loaded).
+        if (code == 0) code = Application::exitCode();
+        if (code == 0 && !Application::quitRequested()) {
             size_t next = 0;
             auto feedScript = [&](int frame) {
                 while (next < script.size() && script[next].frame <= frame) script[next++].apply();
@@ -389,9 +463,11 @@ int RunApp(const AppConfig& app, const AppArgs& argsIn, const AppHooks& hooks) {
                     Input::NewFrame();
                     feedScript(frame);
                     rt.Step(args.dt);
+                    if (Application::quitRequested()) break;
                     if (hooks.afterFrame && !hooks.afterFrame()) break;
                 }
-                if (!TakeScreenshot(args)) code = 1;
+                code = Application::exitCode();
+                if (code == 0 && !TakeScreenshot(args)) code = 1;
             } else {
                 auto last = Clock::now();
                 for (int frame = 1; args.frames < 0 || frame <= args.frames;) {
@@ -410,6 +486,10 @@ int RunApp(const AppConfig& app, const AppArgs& argsIn, const AppHooks& hooks) {
                         std::min(0.1f, std::chrono::duration<float>(now - last).count());
                     last = now;
                     rt.Step(dt > 0 ? dt : 1.0f / 60);
+                    if (Application::quitRequested()) {
+                        code = Application::exitCode();
+                        break;
+                    }
                     const bool lastFrame = args.frames >= 0 && frame == args.frames;
                     if (lastFrame && !TakeScreenshot(args)) code = 1;
                     window->Present();

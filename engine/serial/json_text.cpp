@@ -11,9 +11,12 @@ std::string Dump(const Json& j) {
 
 bool Parse(std::string_view text, Json& out, std::string& error) {
     serial_detail::JsonError e;
-    if (serial_detail::ParseJson(text, out, e, false)) return true;
-    error = fmt::format("line {}, column {}: {}", e.line, e.column, e.message);
-    return false;
+    if (!serial_detail::ParseJson(text, out, e, false)) {
+        error = fmt::format("line {}, column {}: {}", e.line, e.column, e.message);
+        return false;
+    }
+    // Records convert their numbers on their own; none may lie beyond an int's range.
+    return NumbersWithinDocumentLimits(out, error);
 }
 
 void ReportToJsonFailure(const char* what) {

@@ -25,7 +25,8 @@ std::string ToJsonText(const T& value);
 
 // Parses `text` into `out`. On failure returns false, leaves `out` unchanged and
 // sets `error` (when given) to what went wrong: bad JSON (with line and column),
-// nesting deeper than 256 levels, or a value of the wrong shape. Nothing is logged;
+// nesting deeper than 256 levels, a number beyond +-2147483647 (see
+// NumbersWithinDocumentLimits), or a value of the wrong shape. Nothing is logged;
 // the caller decides how bad a damaged value is.
 template <class T>
 bool FromJsonText(std::string_view text, T& out, std::string* error = nullptr);

@@ -111,6 +111,11 @@ bool ReadJsonFile(const std::string& path, Json& out, std::string& error) {
         error = fmt::format("{}:{}:{}: {}", path, e.line, e.column, e.message);
         return false;
     }
+    std::string why;
+    if (!NumbersWithinDocumentLimits(out, why)) {
+        error = fmt::format("{}: {}", path, why);
+        return false;
+    }
     return true;
 }
 
@@ -484,11 +489,11 @@ class FileLoader : public RefContext {
         }
         int index = 0;
         if (auto ix = j.find("index"); ix != j.end()) {
-            if (!ix->is_number_integer() || ix->get<int>() < 0) {
+            std::string why;
+            if (!ix->is_number_integer() || !NumberFromJson(*ix, index, why) || index < 0) {
                 error = "\"index\" must be a whole number from 0";
                 return nullptr;
             }
-            index = ix->get<int>();
         }
         int seen = 0;
         for (int i = 0; i < go->componentCount(); ++i) {
@@ -561,9 +566,9 @@ class FileLoader : public RefContext {
                 if (layer < 0)
                     return Fail("object '{}': unknown layer '{}'", path, it->get<std::string>());
             } else if (it->is_number_integer()) {
-                layer = it->get<int>();
-                if (layer < 0 || layer >= Layers::kCount)
-                    return Fail("object '{}': layer {} is outside 0..{}", path, layer,
+                std::string why;
+                if (!NumberFromJson(*it, layer, why) || layer < 0 || layer >= Layers::kCount)
+                    return Fail("object '{}': layer {} is outside 0..{}", path, it->dump(),
                                 Layers::kCount - 1);
             } else {
                 return Fail("object '{}': \"layer\" must be a layer name or number", path);

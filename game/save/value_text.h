@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 
 namespace game {
 
@@ -21,7 +22,9 @@ std::string ValueToJsonText(const T& v) {
 template <class T>
 bool ValueFromJsonText(const std::string& text, T& out, const std::string& key) {
     auto j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_discarded()) {
+    // A number beyond an int's range would convert with undefined behaviour.
+    std::string why;
+    if (!j.is_discarded() && engine::NumbersWithinDocumentLimits(j, why)) {
         try {
             out = j.template get<T>();
             return true;
@@ -67,7 +70,8 @@ bool ElementFromText(const std::string& s, T& out) {
         }
     } else {
         auto j = nlohmann::json::parse(s, nullptr, false);
-        if (j.is_discarded()) return false;
+        std::string why;
+        if (j.is_discarded() || !engine::NumbersWithinDocumentLimits(j, why)) return false;
         try {
             out = j.template get<T>();
             return true;

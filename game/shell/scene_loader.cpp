@@ -74,7 +74,11 @@ void SceneLoader::LoadLevel(const std::string& levelName, bool init) {
         name = std::string(LevelPrefix) + "1";
     }
     if (!init) SceneManager::UnloadSceneAsync(SceneManager::GetSceneAt(1));
-    SceneManager::LoadScene(name, engine::LoadSceneMode::Additive);
+    // The reason is logged by the load; the player is not to wait on the cover.
+    if (!SceneManager::LoadScene(name, engine::LoadSceneMode::Additive)) {
+        Log::Error("Scene '{}' cannot be loaded; the game ends", name);
+        engine::Application::Quit(1);
+    }
 }
 
 void SceneLoader::LoadExtraLevel(ExtraLevel extraLevel, bool init) {

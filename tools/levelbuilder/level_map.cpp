@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -105,6 +106,13 @@ bool EdgeFromChar(char c, EdgeKind& out) {
     }
 }
 
+// The scene's file name in the scenes folder: a plain name, never a path.
+bool IsSceneName(const std::string& name) {
+    return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    });
+}
+
 struct GridLine {
     std::string text;
     int line = 0;
@@ -115,7 +123,7 @@ class Parser {
     explicit Parser(std::string_view text) : text_(text) {}
 
     ParseResult Run() {
-        ReadLines();
+        if (IsText()) ReadLines();
         if (errors_.empty()) ReadGrid();
         if (errors_.empty()) CheckObjects();
         if (errors_.empty()) CheckReachable();
@@ -129,6 +137,36 @@ class Parser {
 
   private:
     void Error(int line, std::string message) { errors_.push_back({line, std::move(message)}); }
+
+    // A map is UTF-8 text without control characters other than tabs and line
+    // ends: anything else (an image, a binary saved under a .map name) is
+    // refused at its first offending byte instead of being read as rooms.
+    bool IsText() {
+        int line = 1, column = 1;
+        for (size_t i = 0; i < text_.size(); ++column) {
+            const auto c = static_cast<unsigned char>(text_[i]);
+            size_t length = c < 0x80             ? 1
+                            : (c & 0xE0) == 0xC0 ? 2
+                            : (c & 0xF0) == 0xE0 ? 3
+                            : (c & 0xF8) == 0xF0 ? 4
+                                                 : 0;
+            if (length > 1 && (c == 0xC0 || c == 0xC1 || c > 0xF4))
+                length = 0;  // overlong, too big
+            for (size_t k = 1; length > 1 && k < length; ++k)
+                if (i + k >= text_.size() ||
+                    (static_cast<unsigned char>(text_[i + k]) & 0xC0) != 0x80)
+                    length = 0;
+            const bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+            if (length == 0 || control || c == 0x7F) {
+                Error(line,
+                      fmt::format("the map is not text: byte 0x{:02x} at column {}", c, column));
+                return false;
+            }
+            if (c == '\n') ++line, column = 0;
+            i += length;
+        }
+        return true;
+    }
 
     void ReadLines() {
         std::istringstream in{std::string(text_)};
@@ -164,6 +202,8 @@ class Parser {
             } else if (head == "scene") {
                 if (w.size() != 2)
                     Error(n, "scene takes one name");
+                else if (!IsSceneName(w[1]))
+                    Error(n, "a scene name is letters, digits, '_' and '-', not '" + w[1] + "'");
                 else
                     map_.settings.scene = w[1];
                 sawScene = true;

@@ -3,7 +3,8 @@
 // builder turns into a level scene. The format, line by line (# starts a
 // comment, blank lines are skipped):
 //
-//   scene Level_1            the scene's name (required)
+//   scene Level_1            the scene's name (required): letters, digits, '_', '-'
+//                            (it names the scene file, so never a path)
 //   kind level               "level" (default) or "hub" (a one-room stage)
 //   room_size 10             edge of a square room [Units: m] [Range: 6..30], default 10
 //   wall_height 3            [Units: m] [Range: 2.5..8], default 3
@@ -49,6 +50,9 @@
 // mesh. A prop must stay on its floor, clear of every way through its room's
 // walls (a lane of 1.6 m into the room across each open edge, doorway, door and
 // exit, with 0.6 m to spare either side) and 0.6 m clear of every other object.
+//
+// A map is UTF-8 text: a control character other than tab and line ends, or
+// a byte that is not UTF-8, is reported (with its line) before anything else.
 //
 // Checks, each reported with the line it concerns: unknown settings and
 // objects, malformed grid lines and edges, objects outside the grid or off

@@ -85,6 +85,13 @@ int main(int argc, char** argv) {
         }
         const std::string scene = levelbuilder::LevelSceneText(*parsed.map);
         const fs::path out = content / "scenes" / (parsed.map->settings.scene + ".json");
+        // The map checks keep the name plain; the builder writes nowhere else even so.
+        if (out.parent_path() != content / "scenes" || out.filename() == ".json") {
+            std::cerr << mapPath.string() << ": the scene name '" << parsed.map->settings.scene
+                      << "' is no file name in " << (content / "scenes").string() << "\n";
+            ++failed;
+            continue;
+        }
         if (check) {
             std::string committed;
             if (!ReadFile(out, committed) || committed != scene) {

@@ -56,6 +56,8 @@ struct Runtime::Impl {
     bool inFixedStep = false;
     int frame = 0;
     int targetFrameRate = -1;
+    bool quitRequested = false;
+    int exitCode = 0;
     int qualityLevel = 2;
 
     // scenes

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "engine/core/log.h"
+
 #include "tests/engine/nav/nav_test_world.h"
 
 namespace {
@@ -152,6 +157,45 @@ TEST(NavMesh, BuildFailsClearlyWithoutWalkableGeometry) {
     NavMeshBuildSettings bad;
     bad.agentRadius = 0;
     EXPECT_FALSE(NavMesh::Build(navtest::TwoRoomsAndAClosedRoom(), bad));
+}
+
+TEST(NavMesh, AbsurdSettingsAreRefusedWithTheFieldNamed) {
+    struct Case {
+        const char* field;
+        void (*set)(NavMeshBuildSettings&);
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    static float huge = 1e9f, nan = std::nanf(""), tiny = 1e-9f, infinity = inf;
+    const Case cases[] = {
+        {"agentRadius", [](NavMeshBuildSettings& s) { s.agentRadius = huge; }},
+        {"agentRadius", [](NavMeshBuildSettings& s) { s.agentRadius = nan; }},
+        {"agentRadius", [](NavMeshBuildSettings& s) { s.agentRadius = infinity; }},
+        {"agentRadius / cellSize", [](NavMeshBuildSettings& s) { s.agentRadius = 60; }},
+        {"agentHeight", [](NavMeshBuildSettings& s) { s.agentHeight = huge; }},
+        {"agentClimb", [](NavMeshBuildSettings& s) { s.agentClimb = huge; }},
+        {"agentSlope", [](NavMeshBuildSettings& s) { s.agentSlope = nan; }},
+        {"cellSize", [](NavMeshBuildSettings& s) { s.cellSize = tiny; }},
+        {"cellSize", [](NavMeshBuildSettings& s) { s.cellSize = huge; }},
+        {"cellHeight", [](NavMeshBuildSettings& s) { s.cellHeight = tiny; }},
+        {"maxEdgeError", [](NavMeshBuildSettings& s) { s.maxEdgeError = huge; }},
+    };
+    for (const Case& c : cases) {
+        NavMeshBuildSettings bad;
+        c.set(bad);
+        LogCapture log;
+        EXPECT_FALSE(NavMesh::Build(navtest::TwoRoomsAndAClosedRoom(), bad)) << c.field;
+        EXPECT_EQ(log.Count(LogLevel::Error, std::string("Nav mesh build: ") + c.field + " = "), 1)
+            << c.field;
+    }
+}
+
+TEST(NavMesh, GeometryTooLargeForTheGridIsRefused) {
+    navtest::Layout far;
+    navtest::AddFloor(far, 0, 0, 10, 10);
+    navtest::AddFloor(far, 1e9f, 0, 1e9f + 128, 128);  // more cells away than an int counts
+    LogCapture log;
+    EXPECT_FALSE(NavMesh::Build(navtest::ToGeometry(far), {}));
+    EXPECT_EQ(log.Count(LogLevel::Error, "Nav mesh build: the walkable area"), 1);
 }
 
 TEST(NavMesh, SteepFloorsAreNotWalkable) {

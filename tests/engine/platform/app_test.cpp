@@ -77,7 +77,15 @@ TEST(AppArgs, BadCommandLinesSayWhatIsWrong) {
         {{"--bot"}, "unknown option '--bot'"},
         {{"--level"}, "--level needs a value"},
         {{"--level", "first"}, "--level: takes a level number"},
-        {{"--frames", "many"}, "--frames takes a whole number >= 0"},
+        {{"--frames", "many"}, "--frames takes a whole number from 0 to 10000000"},
+        {{"--frames", "99999999999"}, "--frames takes a whole number from 0 to 10000000"},
+        {{"--frames", "10000001"}, "--frames takes a whole number from 0 to 10000000"},
+        {{"--dt", "1e-30"}, "--dt takes seconds from 0.0001 to 1"},
+        {{"--dt", "1e39"}, "--dt takes seconds from 0.0001 to 1"},
+        {{"--dt", "nan"}, "--dt takes seconds from 0.0001 to 1"},
+        {{"--size", "100000x100000"}, "--size takes WIDTHxHEIGHT, each from 64 to 8192"},
+        {{"--size", "640x99999999999"}, "--size takes WIDTHxHEIGHT, each from 64 to 8192"},
+        {{"--size", "32x480"}, "--size takes WIDTHxHEIGHT, each from 64 to 8192"},
     };
     for (const Case& c : cases) {
         TestApp app;
@@ -147,11 +155,8 @@ TEST(AppRun, TheLogFileTakesTheAppsName) {
     EXPECT_NE(text.find("testgame starts"), std::string::npos) << text;
 }
 
-}  // namespace
-
-using namespace engine;
-
 TEST(ScriptedInput, PadButtonsAndFocusLinesFeedInput) {
+    using namespace engine;
     const auto path = std::filesystem::temp_directory_path() / "zr_scripted_pad.txt";
     {
         std::ofstream out(path);
@@ -193,6 +198,7 @@ TEST(ScriptedInput, PadButtonsAndFocusLinesFeedInput) {
 }
 
 TEST(ScriptedInput, FingerLinesPressTheirOwnPointersBesideTheMouse) {
+    using namespace engine;
     const auto path = std::filesystem::temp_directory_path() / "zr_scripted_fingers.txt";
     {
         std::ofstream out(path);
@@ -235,3 +241,76 @@ TEST(ScriptedInput, FingerLinesPressTheirOwnPointersBesideTheMouse) {
     }
     std::filesystem::remove(path);
 }
+
+TEST(ScriptedInput, NumbersOutsideTheirRangeAreRefusedWithTheLine) {
+    using namespace engine;
+    const auto path = fs::temp_directory_path() / ("zr_scripted_range_" + std::to_string(getpid()));
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"5 stick 1e30 -1e30\n", "stick takes: x y (each -1..1)"},
+        {"5 stick 0 1.5\n", "stick takes: x y (each -1..1)"},
+        {"5 stick nan 0\n", "stick takes: x y (each -1..1)"},
+        {"5 down 0 1e30 10\n", "down: x and y are pixels within +-100000"},
+        {"5 mouse 10 -1e7\n", "mouse: x and y are pixels within +-100000"},
+        {"5 finger 1 down 1e6 10\n", "finger: x and y are pixels within +-100000"},
+        {"5 scroll 1e9\n", "scroll takes: steps (-1000..1000)"},
+        {"99999999999 key P down\n", "a line starts with a frame number from 1 to 10000000"},
+        {"20000000 key P down\n", "a line starts with a frame number from 1 to 10000000"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path) << "1 stick 0.5 -1\n" << c.line;
+        std::vector<ScriptedInput> script;
+        std::string error;
+        EXPECT_FALSE(LoadScriptedInput(path.string(), script, error)) << c.line;
+        EXPECT_EQ(error, path.string() + ":2: " + c.error) << c.line;
+    }
+    fs::remove(path);
+}
+
+TEST(ScriptedInput, OnlyAFileOfAScriptsSizeIsRead) {
+    using namespace engine;
+    TempFolder tmp;
+    fs::create_directories(tmp.path);
+    const fs::path big = tmp.path / "big.txt";
+    std::ofstream(big) << "1 key P down\n";
+    fs::resize_file(big, (16u << 20) + 1);  // the rest reads as NUL bytes
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {tmp.path.string(), "cannot read input file '" + tmp.path.string() + "': it is a folder"},
+        {"/dev/zero", "cannot read input file '/dev/zero': it is not a regular file"},
+        {big.string(), "input file '" + big.string() + "' is larger than 16 MiB"},
+        {(tmp.path / "none.txt").string(),
+         "cannot read input file '" + (tmp.path / "none.txt").string() + "': it does not exist"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptedInput> script;
+        std::string error;
+        EXPECT_FALSE(LoadScriptedInput(c.path, script, error)) << c.path;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(AppRun, AnInputFileThatCannotBeReadFailsTheRun) {
+    TempFolder tmp;
+    TestApp app;
+    AppArgs args;
+    args.headless = true;
+    args.frames = 2;
+    args.dataDir = (tmp.path / "data").string();
+    args.inputFile = tmp.path.string();
+    bool started = false;
+    engine::AppHooks hooks;
+    hooks.start = [&](const AppArgs&, std::string&) { return started = true; };
+    engine::Log::SetStderr(false);
+    EXPECT_EQ(engine::RunApp(app.config, args, hooks), 1);
+    engine::Log::SetStderr(true);
+    EXPECT_FALSE(started);
+}
+
+}  // namespace

@@ -68,4 +68,25 @@ TEST(JsonText, GarbageIsRefusedWithAnErrorAndLeavesTheValueAlone) {
     EXPECT_NE(error.find("line 1, column"), std::string::npos) << error;
 }
 
+TEST(JsonText, NumbersBeyondAnIntsRangeAreRefusedBeforeAnyConversion) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[[1e39]]", "the number 1e+39 at /0/0 is outside +-2147483647"},
+        {"[[2147483648]]", "the number 2147483648 at /0/0"},
+        {"[[1, -3e9]]", "at /0/1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<int>> value{{7}};
+        std::string error;
+        EXPECT_FALSE(engine::FromJsonText(c.text, value, &error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(value, (std::vector<std::vector<int>>{{7}}));
+    }
+    std::vector<std::vector<int>> value;
+    EXPECT_TRUE(engine::FromJsonText("[[2147483647, -2147483647]]", value));
+}
+
 }  // namespace

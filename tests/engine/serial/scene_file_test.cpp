@@ -350,5 +350,48 @@ TEST_F(SerialTest, MalformedSceneGivesOneErrorNamingFileObjectAndFieldAndDoesNot
     EXPECT_NE(Load("Instances"), nullptr);
 }
 
+// Numbers are checked against the field they go to before they are converted:
+// each case is one field value of an otherwise good scene.
+TEST_F(SerialTest, NumbersOutsideTheirFieldsRangeAreLoadErrorsNamingTheField) {
+    struct Case {
+        const char* component;  // the component's JSON, its type first
+        const char* expected;   // part of the error
+    };
+    const Case cases[] = {
+        {R"("type": "Spinner", "turns": 1e39)",
+         "the number 1e+39 at /objects/0/components/0/turns"},
+        {R"("type": "Spinner", "turns": 3e9)", "is outside +-2147483647"},
+        {R"("type": "Spinner", "turns": 2147483648)", "is outside +-2147483647"},
+        {R"("type": "Spinner", "turns": -1e300)", "is outside +-2147483647"},
+        {R"("type": "Spinner", "turns": 2.5)", "field 'turns': expected a whole number, not 2.5"},
+        {R"("type": "Spinner", "turns": "7")", "field 'turns': expected a number"},
+        {R"("type": "Spinner", "speed": 1e39)", "at /objects/0/components/0/speed"},
+        {R"("type": "Spinner", "axis": [0, 1e39, 0])", "at /objects/0/components/0/axis/1"},
+        {R"("type": "Tag", "count": 1e10)", "at /objects/0/components/0/count"},
+        {R"("type": "Tag", "count": 1.0e-5)", "field 'count': expected a whole number"},
+    };
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("zr_serial_numbers_" + std::to_string(getpid()) + ".json");
+    SceneManager::RegisterScene("Numbers", [path](Scene& scene, std::string& error) {
+        return serial::LoadSceneFile(path.string(), scene, &error);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        std::ofstream(path) << R"({"objects": [{"name": "Box", "components": [{)" << c.component
+                            << "}]}]}";
+        LogCapture log;
+        const SceneLoadResult r = SceneManager::LoadScene("Numbers");
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.error.find(c.expected), std::string::npos) << r.error;
+    }
+    // Whole numbers written with a point, and the largest an int holds, are good.
+    std::ofstream(path) << R"({"objects": [{"name": "Box", "components": [)"
+                        << R"({"type": "Spinner", "turns": 2.0, "speed": -3e8},)"
+                        << R"({"type": "Tag", "count": 2147483647}]}]})";
+    const SceneLoadResult good = SceneManager::LoadScene("Numbers");
+    EXPECT_TRUE(good) << good.error;
+    std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace serial_test

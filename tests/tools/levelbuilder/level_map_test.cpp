@@ -115,7 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadMap{"no patrol room",
                With("scene Level_T",
                     "scene Level_T\nignore 0 0\nignore 1 0\nignore 0 1\nignore 1 1\nmonster 1 0"),
-               6, "monster has no room to patrol"}),
+               6, "monster has no room to patrol"},
+        BadMap{"scene name climbs out", With("scene Level_T", "scene ../../etc/Level_T"), 1,
+               "a scene name is letters, digits, '_' and '-', not '../../etc/Level_T'"},
+        BadMap{"scene name is a path", With("scene Level_T", "scene /tmp/Level_T"), 1,
+               "a scene name is letters, digits"},
+        BadMap{"nul byte", With("coin 1 0", std::string("coin 1 0\0", 9)), 12,
+               "the map is not text: byte 0x00 at column 9"},
+        BadMap{"not utf8", With("|   |   |", "|   |\xff  |"), 6,
+               "the map is not text: byte 0xff at column 6"},
+        BadMap{"cut utf8", std::string(kGood) + "\xc3", 13, "the map is not text: byte 0xc3"},
+        BadMap{"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 1,
+               "the map is not text: byte 0x89 at column 1"}),
     [](const testing::TestParamInfo<BadMap>& info) {
         std::string n = info.param.what;
         for (char& c : n)
