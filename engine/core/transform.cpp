@@ -35,6 +35,7 @@ void Transform::MarkDescendantsDirty() {
 }
 
 unsigned Transform::version() const {
+    if (!dirty_) return static_cast<unsigned>(cleanVersion_);  // nothing moved since
     uint64_t v = stamp_;
     for (const GameObject* p = owner_->parent(); p; p = p->parent())
         v = std::max(v, p->transform().stamp_);
@@ -67,6 +68,8 @@ const Mat4& Transform::localToWorldMatrix() const {
                      glm::scale(Mat4(1.0f), localScale_);
         const GameObject* p = owner_->parent();
         world_ = p ? p->transform().localToWorldMatrix() * local : local;
+        // The parent is clean now, so its own figure is the chain's.
+        cleanVersion_ = p ? std::max(stamp_, p->transform().cleanVersion_) : stamp_;
         dirty_ = false;
     }
     return world_;

@@ -84,7 +84,8 @@ class Transform {
     // A dirty transform's descendants are all dirty too (a clean one cleans
     // its ancestors first), so marking stops at the first dirty child.
     mutable bool dirty_ = true;
-    uint64_t stamp_ = 0;  // the moment of this transform's last own change
+    uint64_t stamp_ = 0;                 // the moment of this transform's last own change
+    mutable uint64_t cleanVersion_ = 0;  // the version when world_ was last worked out
 };
 
 }  // namespace engine
