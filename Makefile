@@ -29,10 +29,11 @@ test-debug: debug
 bench: release
 	@for b in build/release/bench_*; do echo "== $$b"; $$b; done
 
-# The bot plays 200 levels in one process under the sanitizers, then the run is checked.
+# The bot plays 200 levels under the sanitizers, shared among $(JOBS) processes
+# (each its own sequence and data folder), then the runs are checked together.
 SOAK_ARGS ?= --levels 200
 soak: debug
-	@cd build/debug && ./zorelle_soak $(SOAK_ARGS)
+	@cd build/debug && ./zorelle_soak --jobs $(JOBS) $(SOAK_ARGS)
 
 # Each fuzz target (fuzz/) runs FUZZ_SECONDS under libFuzzer with ASan and UBSan,
 # from its committed seed corpus; new inputs it finds go to build/fuzz/corpus/,

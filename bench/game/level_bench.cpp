@@ -73,6 +73,22 @@ void BM_Level1Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Level1Frame)->Iterations(3600)->Unit(benchmark::kMicrosecond);
 
+// The largest committed level in steady play: ten seconds in, so the first
+// frames' set-up is behind, then a minute of frames.
+void BM_Level5Frame(benchmark::State& state) {
+    Game game("Level_5");
+    int i = 0;
+    for (; i < 600; ++i) game.Frame(i);
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        game.Frame(i++);
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    state.counters["median_us"] = Median(us);
+}
+BENCHMARK(BM_Level5Frame)->Iterations(3600)->Unit(benchmark::kMicrosecond);
+
 void BM_LevelSwitch(benchmark::State& state) {
     Game game("Level_1");
     std::vector<double> ms;

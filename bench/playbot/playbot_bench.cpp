@@ -5,7 +5,8 @@
 //
 // Budget: the bot's planning <= 30 % of a headless frame without it
 // (counter plan_share, mean over the attempt's frames of play); plan_us and
-// frame_us are the bot's planning and the whole frame, per frame of play.
+// frame_us are the bot's planning and the whole frame, per frame of play, and
+// game_us the frame without the bot's planning.
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +70,7 @@ void BotFrame(benchmark::State& state, const char* level, playbot::BotStyle styl
     const double n = std::max(frames, 1.0);
     state.counters["plan_us"] = plan / n * 1e6;
     state.counters["frame_us"] = wall / n * 1e6;
+    state.counters["game_us"] = (wall - plan) / n * 1e6;
     state.counters["plan_share"] = wall > plan ? plan / (wall - plan) : 0;
     state.counters["frames"] = frames / std::max<double>(state.iterations(), 1);
     state.counters["wins"] = static_cast<double>(wins) / std::max(attempts, 1);

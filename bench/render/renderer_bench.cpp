@@ -7,6 +7,7 @@
 //   thread_cpu_ms  CPU time of the main thread for the whole frame step
 //   prep_ms    the engine's own part of it (gather, cull, sort, pack instances)
 //   draws      draw calls per frame; shadow / main per pass; max_per_pass
+//   state_changes  material binds and vertex-array switches per frame
 //
 // The follow view is what the game shows (a camera trailing the player); the
 // whole-level view sees all 36 rooms at once, the worst case for draw calls.
@@ -211,6 +212,7 @@ void RunFrames(benchmark::State& state, View view, bool merge) {
         state.counters["shadow_draws"] = last.shadowDrawCalls;
         state.counters["main_draws"] = last.mainDrawCalls;
         state.counters["max_per_pass"] = last.maxDrawCallsPerPass;
+        state.counters["state_changes"] = last.stateChanges;
         state.counters["visible"] = last.visibleRenderers;
     }
 }

@@ -30,7 +30,8 @@ class AudioClip {
     int frequency() const { return frequency_; }  // [Units: Hz] of the source data
     int channels() const { return channels_; }    // 1 mono, 2 stereo
     int64_t frames() const { return frames_; }    // samples per channel
-    // True while the clip's samples are loaded into an open output device.
+    // True while the clip's samples are loaded into an open output device (a
+    // clip in another format than the device's is loaded when it first plays).
     bool loadedToDevice() const { return chunk_ != nullptr; }
 
   private:
@@ -43,6 +44,10 @@ class AudioClip {
     // The device-format samples chunk_ plays from, shared with the system's
     // cache of converted clips (chunk_ does not own them).
     std::shared_ptr<const std::vector<uint8_t>> samples_;
+    // The WAV file of a clip waiting to be converted to the device's format,
+    // with its fingerprint for the cache (empty once converted).
+    std::shared_ptr<const std::vector<uint8_t>> pendingWav_;
+    uint64_t pendingFingerprint_ = 0;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -126,16 +127,29 @@ class ConvertedCache {
     size_t bytes_ = 0;
 };
 
-// FNV-1a over the file's bytes: equal files give equal keys, and a file
-// changed under the same name gives another.
+// FNV-1a over the file's bytes, eight at a time (the music runs to megabytes):
+// equal files give equal keys, and a file changed under the same name gives
+// another.
 uint64_t Fingerprint(std::span<const uint8_t> bytes) {
     uint64_t h = 1469598103934665603ull;
-    for (const uint8_t b : bytes) {
-        h ^= b;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        h ^= word;
         h *= 1099511628211ull;
     }
-    return h;
+    for (; i < bytes.size(); ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
+    }
+    return h ^ bytes.size();
 }
+
+// SDL's audio shutdown waits for its device-watching thread, about a tenth of a
+// second with ALSA. After a device failed to open, the process keeps one hold
+// on the subsystem to the end instead, so that no runtime waits for it.
+bool g_heldAfterFailure = false;
 
 // A chunk that plays from `samples` without owning them (the clip keeps them).
 Mix_Chunk* PlayFrom(const ConvertedCache::Samples& samples) {
@@ -182,10 +196,14 @@ void AudioSystem::Open() {
     }
     ownsSdlAudio_ = true;
     const AudioDeviceDef& d = g_deviceDef;
-    if (Mix_OpenAudio(d.frequency, MIX_DEFAULT_FORMAT, d.channels, d.bufferFrames) != 0) {
+    // No format changes allowed: SDL converts to the hardware on its own thread.
+    if (Mix_OpenAudioDevice(d.frequency, MIX_DEFAULT_FORMAT, d.channels, d.bufferFrames, nullptr,
+                            0) != 0) {
         deviceError_ = Mix_GetError();
         Log::Warning("Audio: the output device did not open ({}); sounds are silent", deviceError_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (g_heldAfterFailure)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);  // only drops this runtime's count
+        g_heldAfterFailure = true;
         ownsSdlAudio_ = false;
         return;
     }
@@ -209,12 +227,12 @@ void AudioSystem::Close() {
     // Chunks belong to the device: free them now, while it is open, even for
     // clips that outlive this runtime (they go on as silent clips).
     for (auto& weak : made_)
-        if (auto clip = weak.lock())
-            if (clip->chunk_) {
-                Mix_FreeChunk(clip->chunk_);
-                clip->chunk_ = nullptr;
-                clip->samples_.reset();
-            }
+        if (auto clip = weak.lock()) {
+            if (clip->chunk_) Mix_FreeChunk(clip->chunk_);
+            clip->chunk_ = nullptr;
+            clip->samples_.reset();
+            clip->pendingWav_.reset();
+        }
     made_.clear();
     ConvertedCache::Get().Trim();
     Mix_CloseAudio();
@@ -238,43 +256,69 @@ std::shared_ptr<AudioClip> AudioSystem::Decode(std::string name, std::span<const
         error = fmt::format("not a readable WAV file ({})", SDL_GetError());
         return nullptr;
     }
-    SDL_FreeWAV(buffer);
     const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
     if (frameBytes <= 0 || spec.freq <= 0) {
+        SDL_FreeWAV(buffer);
         error = "a WAV file without samples";
         return nullptr;
     }
     auto clip = std::make_shared<AudioClip>(std::move(name), spec.freq, spec.channels,
                                             static_cast<int64_t>(bytes / frameBytes));
     if (open_) {
-        const ConvertedCache::Key key{Fingerprint(wav), wav.size(), deviceFrequency_, deviceFormat_,
+        const uint64_t fingerprint = Fingerprint(wav);
+        const ConvertedCache::Key key{fingerprint, wav.size(), deviceFrequency_, deviceFormat_,
                                       deviceChannels_};
         ConvertedCache& cache = ConvertedCache::Get();
         if (auto samples = cache.Find(key)) {
             clip->chunk_ = PlayFrom(samples);
             clip->samples_ = std::move(samples);
+        } else if (spec.freq == deviceFrequency_ && spec.format == deviceFormat_ &&
+                   spec.channels == deviceChannels_ && bytes > 0) {
+            samples = std::make_shared<const std::vector<uint8_t>>(buffer, buffer + bytes);
+            cache.Add(key, samples);
+            clip->chunk_ = PlayFrom(samples);
+            clip->samples_ = std::move(samples);
         } else {
-            // SDL_mixer converts to the device's rate and format as it loads.
-            Mix_Chunk* loaded =
-                Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
-            if (loaded && loaded->abuf && loaded->alen > 0) {
-                samples = std::make_shared<const std::vector<uint8_t>>(loaded->abuf,
-                                                                       loaded->abuf + loaded->alen);
-                Mix_FreeChunk(loaded);
-                cache.Add(key, samples);
-                clip->chunk_ = PlayFrom(samples);
-                clip->samples_ = std::move(samples);
-            } else {
-                clip->chunk_ = loaded;
-            }
+            clip->pendingWav_ =
+                std::make_shared<const std::vector<uint8_t>>(wav.begin(), wav.end());
+            clip->pendingFingerprint_ = fingerprint;
         }
-        if (!clip->chunk_)
+        if (!clip->chunk_ && !clip->pendingWav_)
             Log::Warning("Audio: clip '{}' did not load into the device ({}); it plays silently",
                          clip->name(), Mix_GetError());
         std::erase_if(made_, [](const std::weak_ptr<AudioClip>& w) { return w.expired(); });
         made_.push_back(clip);
     }
+    SDL_FreeWAV(buffer);
     return clip;
+}
+
+void AudioSystem::LoadIntoDevice(AudioClip& clip) {
+    const std::shared_ptr<const std::vector<uint8_t>> wav = std::move(clip.pendingWav_);
+    const ConvertedCache::Key key{clip.pendingFingerprint_, wav->size(), deviceFrequency_,
+                                  deviceFormat_, deviceChannels_};
+    ConvertedCache& cache = ConvertedCache::Get();
+    if (auto samples = cache.Find(key)) {
+        clip.chunk_ = PlayFrom(samples);
+        clip.samples_ = std::move(samples);
+        return;
+    }
+    // SDL_mixer converts to the device's rate and format as it loads.
+    Mix_Chunk* loaded =
+        Mix_LoadWAV_RW(SDL_RWFromConstMem(wav->data(), static_cast<int>(wav->size())), 1);
+    if (loaded && loaded->abuf && loaded->alen > 0) {
+        auto samples =
+            std::make_shared<const std::vector<uint8_t>>(loaded->abuf, loaded->abuf + loaded->alen);
+        Mix_FreeChunk(loaded);
+        cache.Add(key, samples);
+        clip.chunk_ = PlayFrom(samples);
+        clip.samples_ = std::move(samples);
+    } else {
+        clip.chunk_ = loaded;
+    }
+    if (!clip.chunk_)
+        Log::Warning("Audio: clip '{}' did not load into the device ({}); it plays silently",
+                     clip.name(), Mix_GetError());
 }
 
 std::shared_ptr<AudioClip> AudioSystem::LoadClip(std::string_view name, std::string* error) {
@@ -374,6 +418,7 @@ void AudioSystem::ReleaseChannel(int channel, const AudioSource& source) {
 }
 
 void AudioSystem::Start(int channel, AudioClip& clip, bool loop, float gain) {
+    if (open_ && !clip.chunk_ && clip.pendingWav_) LoadIntoDevice(clip);
     if (!open_ || !clip.chunk_ || channel >= mixerChannels_) return;
     Mix_Volume(channel, ToMixVolume(gain));
     if (Mix_PlayChannel(channel, clip.chunk_, loop ? -1 : 0) < 0)

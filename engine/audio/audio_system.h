@@ -26,10 +26,14 @@ namespace engine {
 
 class AudioSource;
 
+// The device is opened in exactly this format (SDL's audio thread converts to
+// what the hardware takes), so clips written in it play from their own samples
+// with nothing to convert at load time. The defaults are the format the game's
+// sound synthesizer writes.
 struct AudioDeviceDef {
-    int frequency = 44100;    // [Units: Hz] output rate asked of the device
-    int channels = 2;         // output channels asked of the device
-    int bufferFrames = 1024;  // device buffer, in sample frames
+    int frequency = 22050;   // [Units: Hz] output rate of the device
+    int channels = 1;        // output channels of the device
+    int bufferFrames = 512;  // device buffer, in sample frames (about 23 ms at the default rate)
 };
 
 class AudioSystem : public Runtime::Service {
@@ -66,11 +70,13 @@ class AudioSystem : public Runtime::Service {
     std::shared_ptr<AudioClip> FindClip(std::string_view name) const;
     // Forgets the clip; holders keep their copy, playing on until they stop.
     void UnloadClip(std::string_view name);
-    // Converting a clip to the device's rate and format is the costly part of a
-    // load, so the converted samples are kept for the whole process, keyed by the
-    // file's bytes and the device format: a later load of the same data into the
-    // same format (by this runtime or a later one) reuses them. Samples no clip
-    // plays from are let go, oldest first, beyond kConvertedCacheBytes.
+    // A clip in the device's format plays from its own samples. One in another
+    // rate or layout is converted when it first plays, not when it loads (so
+    // loading stays cheap). Either way the device-format samples are kept for
+    // the whole process, keyed by the file's bytes and the device format: a
+    // later load of the same data into the same format (by this runtime or a
+    // later one) reuses them. Samples no clip plays from are let go, oldest
+    // first, beyond kConvertedCacheBytes.
     static constexpr size_t kConvertedCacheBytes = size_t{96} << 20;
     // [Units: bytes] converted samples kept now (those in use included).
     static size_t ConvertedCacheBytes();
@@ -103,6 +109,8 @@ class AudioSystem : public Runtime::Service {
     void RefreshGains();
     std::shared_ptr<AudioClip> Decode(std::string name, std::span<const uint8_t> wav,
                                       std::string& error);
+    // Converts a clip that is not in the device's format (on its first play).
+    void LoadIntoDevice(AudioClip& clip);
     void Open();
     void Close();
 

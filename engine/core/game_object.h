@@ -77,6 +77,14 @@ class GameObject : public Object {
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
+    // The same into `out` (cleared first), which keeps its storage for the next call.
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        out.clear();
+        for (auto& c : components_)
+            if (!c->destroyQueued_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
     // Self first, then descendants depth first.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {

@@ -1,19 +1,46 @@
 #include "engine/core/transform.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/game_object.h"
 
 namespace engine {
 
+namespace {
+
+// One clock for all transforms: a change stamps the transform that changed
+// only, and a version is the latest stamp on the way to the root, so moving a
+// parent costs the same however many descendants it carries.
+std::atomic<uint64_t> changeClock{0};
+
+}  // namespace
+
 void Transform::MarkDirty() {
+    stamp_ = changeClock.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (dirty_) return;  // its descendants are dirty already
     dirty_ = true;
-    ++version_;
-    for (int i = 0; i < owner_->childCount(); ++i) owner_->GetChild(i)->transform().MarkDirty();
+    MarkDescendantsDirty();
+}
+
+void Transform::MarkDescendantsDirty() {
+    for (int i = 0; i < owner_->childCount(); ++i) {
+        Transform& t = owner_->GetChild(i)->transform();
+        if (t.dirty_) continue;
+        t.dirty_ = true;
+        t.MarkDescendantsDirty();
+    }
 }
 
 unsigned Transform::version() const {
-    return version_;
+    if (!dirty_) return static_cast<unsigned>(cleanVersion_);  // nothing moved since
+    uint64_t v = stamp_;
+    for (const GameObject* p = owner_->parent(); p; p = p->parent())
+        v = std::max(v, p->transform().stamp_);
+    // Compared for equality only: the low bits change whenever the stamp does.
+    return static_cast<unsigned>(v);
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
@@ -41,6 +68,8 @@ const Mat4& Transform::localToWorldMatrix() const {
                      glm::scale(Mat4(1.0f), localScale_);
         const GameObject* p = owner_->parent();
         world_ = p ? p->transform().localToWorldMatrix() * local : local;
+        // The parent is clean now, so its own figure is the chain's.
+        cleanVersion_ = p ? std::max(stamp_, p->transform().cleanVersion_) : stamp_;
         dirty_ = false;
     }
     return world_;

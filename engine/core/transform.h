@@ -2,6 +2,7 @@
 // Position, rotation and scale of a GameObject relative to its parent. The
 // hierarchy itself (who owns whom) lives in GameObject; Transform reads it.
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/math.h"
@@ -74,14 +75,17 @@ class Transform {
     friend class Lifecycle;
     friend class Scene;
     void MarkDirty();
+    void MarkDescendantsDirty();
     GameObject* owner_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     mutable Mat4 world_{1.0f};
+    // A dirty transform's descendants are all dirty too (a clean one cleans
+    // its ancestors first), so marking stops at the first dirty child.
     mutable bool dirty_ = true;
-    unsigned version_ = 0;
-    mutable unsigned seenParentVersion_ = 0;
+    uint64_t stamp_ = 0;                 // the moment of this transform's last own change
+    mutable uint64_t cleanVersion_ = 0;  // the version when world_ was last worked out
 };
 
 }  // namespace engine

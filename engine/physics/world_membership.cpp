@@ -40,14 +40,11 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
     MarkDirty(e->go);
 
     std::vector<Pair> left;
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (it->first.low == e->serial || it->first.high == e->serial) {
-            left.push_back(it->second);
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::erase_if(pairs_, [&](const Pair& p) {
+        if (p.key.low != e->serial && p.key.high != e->serial) return false;
+        left.push_back(p);
+        return true;
+    });
     auto it = std::find_if(colliders_.begin(), colliders_.end(),
                            [e](const std::unique_ptr<ColliderEntry>& p) { return p.get() == e; });
     std::unique_ptr<ColliderEntry> hold = std::move(*it);

@@ -1,6 +1,7 @@
 #include "engine/physics/internal/physics_world.h"
 
-#include <map>
+#include <algorithm>
+#include <deque>
 #include <vector>
 
 #include <exception>
@@ -30,7 +31,9 @@ void ReportThrow(const Component& c, const char* what, const char* message) {
 }  // namespace
 
 void PhysicsWorld::ReportTriggers() {
-    std::map<PairKey, Pair> now;
+    // This step's touching pairs, gathered into a buffer kept across steps, then
+    // sorted: most pairs touch at several contact points.
+    touching_.clear();
     const int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -44,32 +47,52 @@ void PhysicsWorld::ReportTriggers() {
             Collider* c1 = Resolve(m->getBody1(), pt.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
             if (c0->serial_ > c1->serial_) std::swap(c0, c1);
-            now.emplace(PairKey{c0->serial_, c1->serial_}, Pair{c0, c1});
+            touching_.push_back({PairKey{c0->serial_, c1->serial_}, c0, c1});
         }
     }
+    std::sort(touching_.begin(), touching_.end(),
+              [](const Touch& x, const Touch& y) { return x.key < y.key; });
+    touching_.erase(std::unique(touching_.begin(), touching_.end(),
+                                [](const Touch& x, const Touch& y) { return x.key == y.key; }),
+                    touching_.end());
 
-    struct Event {
-        Report kind;
-        PairKey key;
-        Pair pair;
-    };
-    std::vector<Event> events;
-    for (auto& [key, pair] : pairs_)
-        if (!now.count(key)) events.push_back({Report::Exit, key, pair});
-    for (auto& [key, pair] : now)
-        if (!pairs_.count(key)) events.push_back({Report::Enter, key, pair});
-    for (auto& [key, pair] : now)
-        if (pairs_.count(key)) events.push_back({Report::Stay, key, pair});
-    pairs_ = std::move(now);
+    // Both lists are in key order: one walk over them finds what left, what
+    // came and what stayed. Leaves are reported first, then entries, then stays,
+    // each in key order.
+    events_.clear();
+    nextPairs_.clear();
+    for (size_t i = 0, j = 0; i < pairs_.size() || j < touching_.size();) {
+        if (j == touching_.size() || (i < pairs_.size() && pairs_[i].key < touching_[j].key)) {
+            events_.push_back({Report::Exit, pairs_[i++]});
+        } else if (i == pairs_.size() || touching_[j].key < pairs_[i].key) {
+            const Touch& t = touching_[j++];
+            nextPairs_.push_back({t.key, Ref<Collider>(t.a), Ref<Collider>(t.b), true});
+        } else {
+            nextPairs_.push_back(pairs_[i++]);
+            nextPairs_.back().fresh = false;
+            ++j;
+        }
+    }
+    for (const Pair& p : nextPairs_)
+        if (p.fresh) events_.push_back({Report::Enter, p});
+    for (const Pair& p : nextPairs_)
+        if (!p.fresh) events_.push_back({Report::Stay, p});
+    pairs_.swap(nextPairs_);
 
-    for (Event& ev : events) {
+    for (Event& ev : events_) {
         Collider* a = ev.pair.a.Get();
         Collider* b = ev.pair.b.Get();
         if (!a || !b) continue;
         // A handler may have taken one of them out already (its leave was reported then).
-        if (ev.kind != Report::Exit && !pairs_.count(ev.key)) continue;
+        if (ev.kind != Report::Exit && !HasPair(ev.pair.key)) continue;
         Dispatch(ev.kind, *a, *b);
     }
+}
+
+bool PhysicsWorld::HasPair(const PairKey& key) const {
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key,
+                               [](const Pair& p, const PairKey& k) { return p.key < k; });
+    return it != pairs_.end() && it->key == key;
 }
 
 void PhysicsWorld::Dispatch(Report kind, Collider& a, Collider& b) {
@@ -83,8 +106,18 @@ void PhysicsWorld::Dispatch(Report kind, Collider& a, Collider& b) {
 }
 
 void PhysicsWorld::DispatchTo(GameObject* go, Report kind, Collider& other) {
-    std::vector<Ref<Component>> targets;
-    for (Component* c : go->GetComponents<Component>()) targets.emplace_back(c);
+    // Handlers may report more (a collider taken out reports its leaves at
+    // once), so each depth of reporting has its own list of the components.
+    if (dispatchDepth_ == targetLists_.size()) targetLists_.emplace_back();
+    TargetList& list = targetLists_[dispatchDepth_];
+    go->GetComponents(list.found);
+    std::vector<Ref<Component>>& targets = list.targets;
+    targets.assign(list.found.begin(), list.found.end());
+    struct Depth {
+        size_t& d;
+        explicit Depth(size_t& depth) : d(depth) { ++d; }
+        ~Depth() { --d; }
+    } depth(dispatchDepth_);
     Ref<Collider> otherRef(&other);
     const char* what = ReportName(static_cast<int>(kind));
     for (auto& r : targets) {

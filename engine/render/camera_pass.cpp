@@ -60,6 +60,7 @@ void CameraPass::Draw(const Camera& camera, std::vector<DrawItem>& items, const 
     instances_->Stream(scratch_.data(), scratch_.size() * sizeof(InstanceData));
 
     Material* bound = nullptr;
+    const Mesh* boundMesh = nullptr;
     for (size_t i = 0; i < items.size();) {
         size_t j = i + 1;
         while (j < items.size() && items[j].mesh == items[i].mesh &&
@@ -72,6 +73,7 @@ void CameraPass::Draw(const Camera& camera, std::vector<DrawItem>& items, const 
                 continue;
             }
             bound = m;
+            ++stats.stateChanges;
             if (const Shader::Property* p = m->shader()->FindProperty("zr_ShadowMap"))
                 Graphics::BindTexture(p->textureUnit, shadowMap);
         }
@@ -82,6 +84,8 @@ void CameraPass::Draw(const Camera& camera, std::vector<DrawItem>& items, const 
                              static_cast<int>(j - i));
             ++stats.mainDrawCalls;
             if (j - i > 1) ++stats.instancedBatches;
+            if (items[i].mesh != boundMesh) ++stats.stateChanges;
+            boundMesh = items[i].mesh;
         }
         i = j;
     }

@@ -33,7 +33,10 @@ struct RenderStats {
     int shadowDrawCalls = 0;
     int mainDrawCalls = 0;
     int maxDrawCallsPerPass = 0;
-    int instancedBatches = 0;    // draw calls that drew more than one renderer
+    int instancedBatches = 0;  // draw calls that drew more than one renderer
+    // Material binds (shader, uniforms, textures, render state) plus switches of
+    // the vertex array between draw calls, over all passes.
+    int stateChanges = 0;
     double cpuMilliseconds = 0;  // main-thread time spent in RenderFrame, GL calls included
     // The engine's own share of it: gathering, culling, sorting and packing
     // instances (the rest is the driver taking the draw calls).

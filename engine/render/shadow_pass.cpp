@@ -88,6 +88,7 @@ bool ShadowPass::Draw(const ShadowFit& fit, const Light& light, std::vector<Draw
     frame_->BindUniform(kFrameBlockBinding);
     instances_->Stream(scratch_.data(), scratch_.size() * sizeof(InstanceData));
     material_->Bind();
+    ++stats.stateChanges;
     for (size_t i = 0; i < casters.size();) {
         size_t j = i + 1;
         while (j < casters.size() && casters[j].mesh == casters[i].mesh) ++j;
@@ -98,6 +99,7 @@ bool ShadowPass::Draw(const ShadowFit& fit, const Light& light, std::vector<Draw
                              static_cast<int>(j - i));
             ++stats.shadowDrawCalls;
             if (j - i > 1) ++stats.instancedBatches;
+            ++stats.stateChanges;  // casters are sorted by mesh: each call has its own
         }
         i = j;
     }

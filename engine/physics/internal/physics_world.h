@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -163,11 +164,22 @@ class PhysicsWorld : public Runtime::Service {
         bool operator<(const PairKey& o) const {
             return low != o.low ? low < o.low : high < o.high;
         }
+        bool operator==(const PairKey& o) const { return low == o.low && high == o.high; }
     };
     struct Pair {
+        PairKey key;
         Ref<Collider> a, b;  // a has the lower serial
+        bool fresh = false;  // began touching on the last step
+    };
+    struct Touch {
+        PairKey key;
+        Collider *a, *b;
     };
     enum class Report { Enter, Stay, Exit };
+    struct Event {
+        Report kind;
+        Pair pair;
+    };
 
     void MarkDirty(GameObject* go);
     void Rebuild(GameObject* go);
@@ -187,6 +199,7 @@ class PhysicsWorld : public Runtime::Service {
     void DropJointsOn(BodyEntry* b);
     void WriteBack();
     void ReportTriggers();
+    bool HasPair(const PairKey& key) const;
     void Dispatch(Report kind, Collider& a, Collider& b);
     void DispatchTo(GameObject* go, Report kind, Collider& other);
 
@@ -209,7 +222,17 @@ class PhysicsWorld : public Runtime::Service {
     std::vector<std::unique_ptr<BodyEntry>> bodies_;         // in order added
     std::vector<std::unique_ptr<JointEntry>> joints_;        // in order added
     std::vector<Ref<GameObject>> dirty_;
-    std::map<PairKey, Pair> pairs_;
+    // The trigger pairs touching after the last step, in key order, and the
+    // buffers that step's reports are worked out in (kept to spare allocations).
+    std::vector<Pair> pairs_, nextPairs_;
+    std::vector<Touch> touching_;
+    std::vector<Event> events_;
+    struct TargetList {
+        std::vector<Component*> found;
+        std::vector<Ref<Component>> targets;
+    };
+    std::deque<TargetList> targetLists_;  // one per depth of reporting
+    size_t dispatchDepth_ = 0;
 };
 
 inline Vec3 ToVec3(const btVector3& v) {

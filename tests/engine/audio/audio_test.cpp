@@ -113,6 +113,26 @@ TEST(AudioClips, ConvertedOnceForTheSameDataAndDeviceFormatAcrossRuntimes) {
     EXPECT_GT(AudioSystem::ConvertedCacheBytes(), kept);
 }
 
+// Clips written in the device's format play from their own samples the moment
+// they load; one in another rate or layout is converted when it first plays,
+// so loading a set of clips never waits on conversions.
+TEST(AudioClips, OnlyAClipInAnotherFormatIsConvertedAndOnlyWhenItFirstPlays) {
+    Runtime rt;
+    ASSERT_TRUE(AudioSystem::Current().deviceOpen()) << AudioSystem::Current().deviceError();
+    auto own = Clip("own", 0.2f);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->loadedToDevice());
+    auto other = AudioSystem::Current().AddClip("other", Tone(4410, 2), 44100, 2);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->loadedToDevice());
+    EXPECT_FLOAT_EQ(other->length(), 0.1f);  // known without converting
+    Scene* scene = SceneManager::CreateScene("T");
+    AudioSource* s = NewSource(*scene, other);
+    s->Play();
+    EXPECT_TRUE(other->loadedToDevice());
+    EXPECT_TRUE(s->isPlaying());
+}
+
 TEST(AudioSources, PlayingFollowsTheClipLengthOnTheRealClock) {
     Runtime rt;
     Scene* scene = SceneManager::CreateScene("T");

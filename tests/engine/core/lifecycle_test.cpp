@@ -215,3 +215,37 @@ TEST(Transform, SetParentKeepsOrDropsTheWorldPose) {
     EXPECT_NEAR(glm::distance(c->transform().position(), Vec3(11, 0, 0)), 0, 1e-4);
     EXPECT_EQ(a->Find("C"), c);
 }
+
+// Renderers and physics skip objects whose version did not change, so every
+// move of any ancestor must show in the descendants' versions and poses, also
+// when the ancestor moves again before anyone read them.
+TEST(Transform, DescendantsFollowEveryMoveOfAnAncestor) {
+    Runtime rt;
+    Scene* s = SceneManager::CreateScene("T");
+    GameObject* root = s->CreateObject("Root");
+    GameObject* mid = s->CreateObject("Mid");
+    GameObject* leaf = s->CreateObject("Leaf");
+    mid->SetParent(root, false);
+    leaf->SetParent(mid, false);
+    leaf->transform().SetLocalPosition({0, 0, 1});
+
+    unsigned seen = leaf->transform().version();
+    EXPECT_NEAR(leaf->transform().position().z, 1, 1e-6);
+    const Vec3 moves[] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    for (const Vec3& m : moves) {
+        root->transform().SetLocalPosition(m);  // no read in between
+        EXPECT_NE(leaf->transform().version(), seen);
+        seen = leaf->transform().version();
+    }
+    EXPECT_NEAR(glm::distance(leaf->transform().position(), Vec3(3, 0, 1)), 0, 1e-6);
+
+    // Once read, a move of the middle one still reaches the leaf, and a move of
+    // the leaf leaves its ancestors' versions alone.
+    mid->transform().SetLocalEulerAngles({0, 90, 0});
+    EXPECT_NE(leaf->transform().version(), seen);
+    EXPECT_NEAR(glm::distance(leaf->transform().position(), Vec3(4, 0, 0)), 0, 1e-5);
+    const unsigned rootSeen = root->transform().version();
+    leaf->transform().SetLocalPosition({0, 0, 2});
+    EXPECT_EQ(root->transform().version(), rootSeen);
+    EXPECT_NEAR(glm::distance(leaf->transform().position(), Vec3(5, 0, 0)), 0, 1e-5);
+}

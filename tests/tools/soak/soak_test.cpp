@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "tools/playbot/bot_report.h"
+#include "tools/soak/soak_jobs.h"
 #include "tools/soak/soak_run.h"
 
 namespace {
@@ -134,3 +135,31 @@ TEST(SoakRun, AnyWarningFailsTheRunUnlessTheCallerProvokedAndAllowedIt) {
 }
 
 }  // namespace
+
+// Three levels shared by two processes: one plays two, the other one, each
+// from its own fresh record, and the merged result holds all three attempts
+// and passes with both jobs' checks.
+TEST(SoakJobs, LevelsSharedAmongProcessesComeBackAsOneCheckedRun) {
+    soak::SoakSettings settings;
+    settings.levels = 3;
+    settings.hubEvery = 0;
+    settings.checkMemory = false;
+    soak::JobsSettings jobs;
+    jobs.jobs = 2;
+    jobs.program = ZR_SOAK_PROGRAM;
+    const soak::SoakResult r = soak::RunSoakJobs(settings, jobs);
+    ASSERT_TRUE(r.Passed()) << soak::Summary(r, settings);
+    ASSERT_EQ(r.report.attempts.size(), 3u);
+    EXPECT_EQ(r.report.attempts[0].level, "Level_1");
+    EXPECT_EQ(r.report.attempts[2].level, "Level_1");  // the second job's first
+    EXPECT_GT(r.report.gameSeconds, 0);
+    EXPECT_GT(r.report.Speed(), 0);
+    EXPECT_EQ(r.saved, r.expected);
+
+    // A job that cannot run fails the merged run and says which.
+    jobs.program = "/nonexistent/zorelle_soak";
+    const soak::SoakResult broken = soak::RunSoakJobs(settings, jobs);
+    EXPECT_FALSE(broken.Passed());
+    ASSERT_FALSE(broken.failures.empty());
+    EXPECT_NE(broken.failures[0].find("job 0"), std::string::npos) << broken.failures[0];
+}
