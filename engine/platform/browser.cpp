@@ -19,8 +19,8 @@
 
 // Mounts the persistent storage and reads it back; `zr_web_storage_ready` is
 // called when it is there (or could not be read: the game then runs on memory).
-// A file written under the mount marks it dirty; an fsync of one (each committed
-// SQLite transaction, each journal line) asks for a write-back at once.
+// A change under the mount marks it dirty; the frame that made it (each committed
+// SQLite transaction, each journal line) ends with the write-back.
 EM_JS(void, zr_js_mount_storage, (const char* dirPtr), {
     var dir = UTF8ToString(dirPtr);
     var z = (window.zorelle = window.zorelle || {});
@@ -34,17 +34,37 @@ EM_JS(void, zr_js_mount_storage, (const char* dirPtr), {
     }
     FS.mount(IDBFS, {}, dir);
     var under = function(path) {
-        return path && (path == = dir || path.indexOf(dir + "/") == = 0);
+        return path && (path == dir || path.indexOf(dir + "/") == 0);
     };
-    FS.trackingDelegate["onWriteToFile"] = function(path) {
-        if (under(path)) z.dirty = true;
+    // Every change under the mount goes through these; FS's own calls look them up
+    // by name, so wrapping them sees the game's writes, truncations and renames.
+    var mark = function(name, pathOf) {
+        var f = FS[name];
+        FS[name] = function() {
+            var p = pathOf.apply(null, arguments);
+            if (under(p)) z.dirty = true;
+            return f.apply(FS, arguments);
+        };
     };
-    FS.trackingDelegate["onDeletePath"] = function(path) {
-        if (under(path)) z.dirty = true;
+    var streamPath = function(stream) {
+        return stream && stream.path;
     };
-    FS.trackingDelegate["onMovePath"] = function(a, b) {
-        if (under(a) || under(b)) z.dirty = true;
-    };
+    mark("write", streamPath);
+    mark(
+        "ftruncate", function(fd) {
+            var s = FS.getStream(fd);
+            return s && s.path;
+        });
+    mark(
+        "truncate", function(path) { return typeof path == "string" ? path : ""; });
+    mark(
+        "unlink", function(path) { return path; });
+    mark(
+        "rmdir", function(path) { return path; });
+    mark(
+        "rename", function(a, b) { return under(a) ? a : b; });
+    mark(
+        "mkdir", function(path) { return path; });
     z.flush = function() {
         if (z.syncing) {
             z.pending = true;
@@ -70,7 +90,7 @@ EM_JS(void, zr_js_mount_storage, (const char* dirPtr), {
     // A tab that goes away keeps what was written last.
     document.addEventListener(
         "visibilitychange", function() {
-            if (document.visibilityState == = "hidden") z.flush();
+            if (document.visibilityState == "hidden") z.flush();
         });
     window.addEventListener(
         "pagehide", function() { z.flush(); });
@@ -109,6 +129,8 @@ EM_JS(void, zr_js_report_error, (const char* text), {
 // The page's size in CSS pixels.
 EM_JS(int, zr_js_page_width, (), { return window.innerWidth | 0; });
 EM_JS(int, zr_js_page_height, (), { return window.innerHeight | 0; });
+
+extern "C" void zr_web_keep_sdl_helpers();  // web/library.js
 
 namespace engine {
 
@@ -225,6 +247,7 @@ int RunAppInBrowser(const AppConfig& app, const AppArgs& argsIn, const AppHooks&
         return 1;
     }
 
+    zr_web_keep_sdl_helpers();
     RuntimeDef def;
     def.seed = a.args.seed;
     a.runtime = std::make_unique<Runtime>(def);

@@ -3,8 +3,9 @@
 // 3.0; the ES 3.1/3.2 declarations come along so that code choosing a path at run
 // time still compiles. The calls WebGL 2 lacks are defined in gl_compat.cpp: on
 // top of WebGL 2 where it can do the same, otherwise as a GL_INVALID_OPERATION.
-#include <GLES2/gl2ext.h>
 #include <GLES3/gl32.h>
+// After the core header, whose types it uses.
+#include <GLES2/gl2ext.h>
 
 #ifdef __cplusplus
 extern "C" {
