@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,9 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
+// A hand's worth: scripts number their fingers 0..9.
+constexpr int kMaxScriptFinger = 9;
+
 template <class T>
 bool ParseNumber(const std::string& s, T& out) {
     if constexpr (std::is_floating_point_v<T>) {
@@ -223,6 +227,24 @@ bool LoadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out,
                 Input::PushPointer({id, ph, {x, y}});
                 if (id == 0) Input::SetMouseButton(0, ph != PointerPhase::Up);
             };
+        } else if (cmd == "finger") {
+            // A touch-screen finger: numbered by the script, given its pointer id the
+            // way the window gives a real finger one.
+            std::string numberText, state, xText, yText;
+            int64_t finger = 0;
+            float x = 0, y = 0;
+            if (!(ss >> numberText >> state >> xText >> yText) ||
+                (state != "down" && state != "move" && state != "up"))
+                return fail("finger takes: N down|move|up x y");
+            if (!ParseNumber(numberText, finger) || finger < 0 || finger > kMaxScriptFinger)
+                return fail("finger takes a finger number 0.." + std::to_string(kMaxScriptFinger));
+            if (!ParseNumber(xText, x) || !ParseNumber(yText, y) || !std::isfinite(x) ||
+                !std::isfinite(y))
+                return fail("finger takes a position in pixels: x y");
+            const PointerPhase ph = state == "down"   ? PointerPhase::Down
+                                    : state == "move" ? PointerPhase::Drag
+                                                      : PointerPhase::Up;
+            e.apply = [=] { Input::PushFinger(finger, ph, {x, y}); };
         } else if (cmd == "key") {
             std::string name, state;
             if (!(ss >> name >> state) || (state != "down" && state != "up"))

@@ -154,17 +154,14 @@ Vec2 SdlInput::ToPixels(float x, float y) const {
     return {x * scale.x, drawable_.y - y * scale.y};
 }
 
-int SdlInput::AllocatePointerId() const {
-    for (int id = 0;; ++id) {
-        if (mouseDown_ && id == 0) continue;
-        bool used = false;
-        for (auto& f : fingers_) used = used || f.id == id;
-        if (!used) return id;
-    }
+Vec2 SdlInput::FingerToPixels(float x, float y) const {
+    // Normalised over the window, y down; a finger dragged off the edge stays at it.
+    return {std::clamp(x, 0.0f, 1.0f) * drawable_.x,
+            (1.0f - std::clamp(y, 0.0f, 1.0f)) * drawable_.y};
 }
 
-int SdlInput::activePointers() const {
-    return (mouseDown_ ? 1 : 0) + static_cast<int>(fingers_.size());
+int SdlInput::activePointers() {
+    return static_cast<int>(Input::heldPointers().size());
 }
 
 Vec2 SdlInput::StickFromAxes(int rawX, int rawY) {
@@ -198,18 +195,17 @@ bool SdlInput::Handle(const SDL_Event& e) {
             const int b = MouseButtonIndex(e.button.button);
             if (b < 0) return true;
             buttons_[b] = down;
-            Input::SetMouseButton(b, down);
-            if (b == 0 && down != mouseDown_) {
-                mouseDown_ = down;  // the mouse is always pointer 0
-                Input::PushPointer({0, down ? PointerPhase::Down : PointerPhase::Up, p});
-            }
+            if (b == 0)
+                Input::PushMouse(down ? PointerPhase::Down : PointerPhase::Up, p);
+            else
+                Input::SetMouseButton(b, down);
             return true;
         }
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
             const Vec2 p = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             Input::SetMousePosition(p);
-            if (mouseDown_) Input::PushPointer({0, PointerPhase::Drag, p});
+            Input::PushMouse(PointerPhase::Drag, p);  // nothing while the button is up
             return true;
         }
         case SDL_MOUSEWHEEL: {
@@ -218,24 +214,19 @@ bool SdlInput::Handle(const SDL_Event& e) {
             Input::AddScroll(steps);
             return true;
         }
-        case SDL_FINGERDOWN: {
-            const Vec2 p{e.tfinger.x * drawable_.x, (1.0f - e.tfinger.y) * drawable_.y};
-            const int id = AllocatePointerId();
-            fingers_.push_back({e.tfinger.fingerId, id});
-            Input::SetMousePosition(p);
-            Input::PushPointer({id, PointerPhase::Down, p});
-            return true;
-        }
+        case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            auto it = std::find_if(fingers_.begin(), fingers_.end(),
-                                   [&](const Finger& f) { return f.finger == e.tfinger.fingerId; });
-            if (it == fingers_.end()) return true;  // went down before we listened
-            const Vec2 p{e.tfinger.x * drawable_.x, (1.0f - e.tfinger.y) * drawable_.y};
-            Input::SetMousePosition(p);
-            const bool up = e.type == SDL_FINGERUP;
-            Input::PushPointer({it->id, up ? PointerPhase::Up : PointerPhase::Drag, p});
-            if (up) fingers_.erase(it);
+            // SDL's touch copies of the mouse would double it: the mouse is its own pointer.
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return true;
+            const PointerPhase phase = e.type == SDL_FINGERDOWN ? PointerPhase::Down
+                                       : e.type == SDL_FINGERUP ? PointerPhase::Up
+                                                                : PointerPhase::Drag;
+            // Finger ids are per touch device: two screens may both number a finger 0.
+            const auto finger =
+                static_cast<int64_t>((static_cast<uint64_t>(e.tfinger.touchId) << 32) ^
+                                     static_cast<uint64_t>(e.tfinger.fingerId));
+            Input::PushFinger(finger, phase, FingerToPixels(e.tfinger.x, e.tfinger.y));
             return true;
         }
         case SDL_KEYDOWN:
@@ -283,11 +274,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
 }
 
 void SdlInput::ReleaseAll() {
-    const Vec2 last = Input::mousePosition();
-    if (mouseDown_) Input::PushPointer({0, PointerPhase::Up, last});
-    mouseDown_ = false;
-    for (auto& f : fingers_) Input::PushPointer({f.id, PointerPhase::Up, last});
-    fingers_.clear();
+    Input::ReleasePointers();
     for (int b = 0; b < 3; ++b)
         if (buttons_[b]) Input::SetMouseButton(b, false);
     buttons_ = {};

@@ -76,20 +76,34 @@ void Button::ApplyLook() {
 }
 
 void Button::OnPointerDown(PointerEventData& e) {
+    if (swallowClickOf_ == e.pointerId) swallowClickOf_.reset();
     if (!interactable_) return;
+    if (pressed_ && e.pointerId != pressPointer_) {
+        extraPointers_.push_back(e.pointerId);
+        return;
+    }
     pressed_ = true;
     pressPointer_ = e.pointerId;
     ApplyLook();
 }
 
 void Button::OnPointerUp(PointerEventData& e) {
+    // The event system sends the click right after the up: an extra pointer's is refused there.
+    if (std::erase(extraPointers_, e.pointerId) > 0) {
+        swallowClickOf_ = e.pointerId;
+        return;
+    }
     if (e.pointerId != pressPointer_) return;
     pressed_ = false;
     pressPointer_ = -1;
     ApplyLook();
 }
 
-void Button::OnPointerClick(PointerEventData&) {
+void Button::OnPointerClick(PointerEventData& e) {
+    if (swallowClickOf_ == e.pointerId) {
+        swallowClickOf_.reset();
+        return;
+    }
     if (!interactable_ || !isActiveAndEnabled()) return;
     onClick.Invoke();
 }
@@ -106,6 +120,8 @@ void Button::OnEnable() {
 void Button::OnDisable() {
     pressed_ = false;
     pressPointer_ = -1;
+    extraPointers_.clear();
+    swallowClickOf_.reset();
     ApplyLook();
 }
 

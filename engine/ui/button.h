@@ -1,6 +1,9 @@
 #pragma once
 // A button: calls its click listeners when a pointer goes down and up on it,
 // shows a pressed look while held and a dimmed look while not interactable.
+// One pointer holds it at a time: another finger (or the mouse) that goes down
+// on a held button neither lifts it nor clicks it, so two fingers on a button
+// click it once.
 // A non-interactable button still catches the pointer (so what lies below is
 // not pressed through it) but never clicks.
 //
@@ -11,6 +14,7 @@
 // a `cancel` one (a close or back button) is what their back key presses.
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -92,7 +96,9 @@ class Button : public Component,
     Ref<Graphic> targetGraphic_;
     ColorBlock colors_;
     bool pressed_ = false;
-    int pressPointer_ = -1;
+    int pressPointer_ = -1;              // the pointer holding it
+    std::vector<int> extraPointers_;     // pointers down on it while it was held
+    std::optional<int> swallowClickOf_;  // an extra pointer lifted on it: its click is refused
 };
 
 }  // namespace engine::ui

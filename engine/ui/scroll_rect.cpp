@@ -132,15 +132,19 @@ void ScrollRect::OnInitializePotentialDrag(PointerEventData&) {
 }
 
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
+    if (dragging_ && e.pointerId != dragPointer_) return;
     // From where the finger went down, so the drag threshold is not lost.
     if (!content() || !ViewportLocalPoint(e, e.pressPosition, pointerStartLocal_)) return;
     contentStart_ = content()->anchoredPosition();
     dragging_ = true;
+    dragPointer_ = e.pointerId;
 }
 
 void ScrollRect::OnDrag(PointerEventData& e) {
     Vec2 local;
-    if (!dragging_ || !content() || !ViewportLocalPoint(e, e.position, local)) return;
+    if (!dragging_ || e.pointerId != dragPointer_ || !content() ||
+        !ViewportLocalPoint(e, e.position, local))
+        return;
     Vec2 position = contentStart_ + (local - pointerStartLocal_);
     const Vec2 offset = CalculateOffset(position - content()->anchoredPosition());
     position += offset;
@@ -152,8 +156,10 @@ void ScrollRect::OnDrag(PointerEventData& e) {
     MoveContentTo(position);
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) {
+void ScrollRect::OnEndDrag(PointerEventData& e) {
+    if (e.pointerId != dragPointer_) return;
     dragging_ = false;
+    dragPointer_ = -1;
 }
 
 void ScrollRect::OnScroll(PointerEventData& e) {
@@ -204,6 +210,7 @@ void ScrollRect::LateUpdate() {
 
 void ScrollRect::OnDisable() {
     dragging_ = false;
+    dragPointer_ = -1;
     velocity_ = {0, 0};
     hasPrev_ = false;
 }

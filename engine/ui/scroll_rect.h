@@ -8,7 +8,8 @@
 //
 // Put a RectMask2D on the viewport so the content outside it is not drawn, and
 // a HorizontalLayoutGroup on the content to arrange a row. Buttons on the
-// content still click; a drag that starts on them scrolls instead.
+// content still click; a drag that starts on them scrolls instead. One pointer
+// drags it at a time: a second finger's drag is ignored until the first lifts.
 
 #include "engine/core/component.h"
 #include "engine/core/enum_names.h"
@@ -100,6 +101,7 @@ class ScrollRect : public Component,
 
     Vec2 velocity_{0, 0};
     bool dragging_ = false;
+    int dragPointer_ = -1;  // the pointer dragging it
     Vec2 pointerStartLocal_{0, 0};
     Vec2 contentStart_{0, 0};
     Vec2 prevContentPos_{0, 0};

@@ -111,6 +111,29 @@ void Joystick::Start() {
 }
 
 void Joystick::OnPointerDown(engine::ui::PointerEventData& e) {
+    if (pointerId_ >= 0 && pointerId_ != e.pointerId) {
+        if (engine::ui::EventSystem::GetPointer(pointerId_)) return;  // another finger steers
+        // The interface forgot the steering pointer (a scene switch): its use ends here.
+        engine::ui::PointerEventData lost = e;
+        lost.pointerId = pointerId_;
+        pointerId_ = -1;
+        PointerUp(lost);
+    }
+    pointerId_ = e.pointerId;
+    PointerDown(e);
+}
+
+void Joystick::OnDrag(engine::ui::PointerEventData& e) {
+    if (e.pointerId == pointerId_) Drag(e);
+}
+
+void Joystick::OnPointerUp(engine::ui::PointerEventData& e) {
+    if (e.pointerId != pointerId_) return;
+    pointerId_ = -1;
+    PointerUp(e);
+}
+
+void Joystick::PointerDown(engine::ui::PointerEventData& e) {
     if (desktopSteering_) {
         // A touch takes over from the keys: finish their use first.
         desktopSteering_ = false;
@@ -118,12 +141,11 @@ void Joystick::OnPointerDown(engine::ui::PointerEventData& e) {
         OnUseEnd.Invoke();
         ClearInput();
     }
-    ++touches_;
     OnUseStart.Invoke();
-    OnDrag(e);
+    Drag(e);
 }
 
-void Joystick::OnDrag(engine::ui::PointerEventData& e) {
+void Joystick::Drag(engine::ui::PointerEventData& e) {
     DragTo(e.position);
 }
 
@@ -177,8 +199,7 @@ float Joystick::SnapFloat(float value, game::AxisOptions snapAxis) const {
     return value > 0 ? 1.0f : -1.0f;
 }
 
-void Joystick::OnPointerUp(engine::ui::PointerEventData&) {
-    touches_ = std::max(0, touches_ - 1);
+void Joystick::PointerUp(engine::ui::PointerEventData&) {
     OnUseEnd.Invoke();
     ClearInput();
 }
@@ -237,7 +258,7 @@ bool Joystick::ReachableByPointer() const {
 }
 
 void Joystick::Update() {
-    if (touches_ > 0) return;  // a finger or the mouse holds the joystick
+    if (pointerId_ >= 0) return;  // a finger or the mouse steers
     Vec2 dir = DesktopDirection();
     // Keys steer only where a finger could: a menu, a start or end screen or a
     // pause panel over the joystick takes them (and a menu that used them this
@@ -269,7 +290,7 @@ void Joystick::Update() {
 }
 
 void Joystick::OnDisable() {
-    touches_ = 0;
+    pointerId_ = -1;
     desktopSteering_ = false;
     ClearInput();
 }

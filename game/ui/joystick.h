@@ -17,6 +17,11 @@
 // joystick's touch area would reach it (ReachableByPointer), not through a
 // start screen, end screen, menu or pause panel lying over it.
 //
+// One pointer steers it: the first finger (or the mouse) down on its touch area
+// holds it until that pointer lifts, wherever it goes meanwhile; other fingers
+// landing on the area change nothing, and lifting them neither ends the use
+// nor clears the input. So one finger steers while another presses buttons.
+//
 // The joystick sits on an interface element inside a canvas (its own
 // rectangle is the touch area, which needs a Graphic to catch the pointer);
 // `background` is the base's rectangle and `handle` the knob's, a child of the
@@ -98,19 +103,28 @@ class Joystick : public engine::Component,
 
     // The raw input, length at most 1 once processed (never snapped).
     engine::Vec2 RawInput() const { return input; }
+    // The id of the pointer steering it, or -1 while none does.
+    int steeringPointer() const { return pointerId_; }
 
     // Authored: the base and the knob (a child of the base).
     engine::Ref<engine::ui::RectTransform> background;
     engine::Ref<engine::ui::RectTransform> handle;
 
-    // ---- lifecycle and pointer events, in the variants' override order ----
+    // The interface's pointer events: each passes on to the steps below for
+    // the steering pointer only (a down takes the joystick when no pointer
+    // steers it).
+    void OnPointerDown(engine::ui::PointerEventData& e) final;
+    void OnDrag(engine::ui::PointerEventData& e) final;
+    void OnPointerUp(engine::ui::PointerEventData& e) final;
+
+    // ---- lifecycle and the steering pointer's steps, in the variants' override order ----
     void Start() override;
-    void OnPointerDown(engine::ui::PointerEventData& e) override;
-    void OnDrag(engine::ui::PointerEventData& e) override;
+    virtual void PointerDown(engine::ui::PointerEventData& e);
+    virtual void Drag(engine::ui::PointerEventData& e);
     // Turns the raw input into the final one (dead zone, normalisation).
     virtual void HandleInput(float magnitude, engine::Vec2 normalised, engine::Vec2 radius,
                              engine::Camera* cam);
-    void OnPointerUp(engine::ui::PointerEventData& e) override;
+    virtual void PointerUp(engine::ui::PointerEventData& e);
 
     void Update() override;
     void OnDisable() override;
@@ -145,7 +159,7 @@ class Joystick : public engine::Component,
     // Keys or stick as a vector of length at most 1; zero when idle.
     static engine::Vec2 DesktopDirection();
 
-    int touches_ = 0;  // pointers holding the joystick
+    int pointerId_ = -1;  // the pointer steering it
     bool desktopSteering_ = false;
 };
 

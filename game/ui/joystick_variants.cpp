@@ -15,15 +15,15 @@ void FloatingJoystick::Start() {
     SetBackgroundActive(false);
 }
 
-void FloatingJoystick::OnPointerDown(engine::ui::PointerEventData& e) {
+void FloatingJoystick::PointerDown(engine::ui::PointerEventData& e) {
     if (background) background->SetAnchoredPosition(ScreenPointToAnchoredPosition(e.position));
     SetBackgroundActive(true);
-    Joystick::OnPointerDown(e);
+    Joystick::PointerDown(e);
 }
 
-void FloatingJoystick::OnPointerUp(engine::ui::PointerEventData& e) {
+void FloatingJoystick::PointerUp(engine::ui::PointerEventData& e) {
     SetBackgroundActive(false);
-    Joystick::OnPointerUp(e);
+    Joystick::PointerUp(e);
 }
 
 void FloatingJoystick::OnDesktopSteerBegin() {
@@ -45,15 +45,15 @@ void DynamicJoystick::Start() {
     SetBackgroundActive(false);
 }
 
-void DynamicJoystick::OnPointerDown(engine::ui::PointerEventData& e) {
+void DynamicJoystick::PointerDown(engine::ui::PointerEventData& e) {
     if (background) background->SetAnchoredPosition(ScreenPointToAnchoredPosition(e.position));
     SetBackgroundActive(true);
-    Joystick::OnPointerDown(e);
+    Joystick::PointerDown(e);
 }
 
-void DynamicJoystick::OnPointerUp(engine::ui::PointerEventData& e) {
+void DynamicJoystick::PointerUp(engine::ui::PointerEventData& e) {
     SetBackgroundActive(false);
-    Joystick::OnPointerUp(e);
+    Joystick::PointerUp(e);
 }
 
 void DynamicJoystick::HandleInput(float magnitude, engine::Vec2 normalised, engine::Vec2 radius,
@@ -99,17 +99,17 @@ void VariableJoystick::Start() {
     SetMode(joystickType);
 }
 
-void VariableJoystick::OnPointerDown(engine::ui::PointerEventData& e) {
+void VariableJoystick::PointerDown(engine::ui::PointerEventData& e) {
     if (joystickType != game::JoystickType::Fixed) {
         if (background) background->SetAnchoredPosition(ScreenPointToAnchoredPosition(e.position));
         SetBackgroundActive(true);
     }
-    Joystick::OnPointerDown(e);
+    Joystick::PointerDown(e);
 }
 
-void VariableJoystick::OnPointerUp(engine::ui::PointerEventData& e) {
+void VariableJoystick::PointerUp(engine::ui::PointerEventData& e) {
     if (joystickType != game::JoystickType::Fixed) SetBackgroundActive(false);
-    Joystick::OnPointerUp(e);
+    Joystick::PointerUp(e);
 }
 
 void VariableJoystick::HandleInput(float magnitude, engine::Vec2 normalised, engine::Vec2 radius,

@@ -13,8 +13,8 @@ class FixedJoystick : public Joystick {};
 class FloatingJoystick : public Joystick {
   public:
     void Start() override;
-    void OnPointerDown(engine::ui::PointerEventData& e) override;
-    void OnPointerUp(engine::ui::PointerEventData& e) override;
+    void PointerDown(engine::ui::PointerEventData& e) override;
+    void PointerUp(engine::ui::PointerEventData& e) override;
 
   protected:
     void OnDesktopSteerBegin() override;
@@ -28,10 +28,10 @@ class DynamicJoystick : public Joystick {
     void SetMoveThreshold(float value);
 
     void Start() override;
-    void OnPointerDown(engine::ui::PointerEventData& e) override;
+    void PointerDown(engine::ui::PointerEventData& e) override;
     void HandleInput(float magnitude, engine::Vec2 normalised, engine::Vec2 radius,
                      engine::Camera* cam) override;
-    void OnPointerUp(engine::ui::PointerEventData& e) override;
+    void PointerUp(engine::ui::PointerEventData& e) override;
     void Reflect(engine::Reflector& r) override;
 
   protected:
@@ -52,10 +52,10 @@ class VariableJoystick : public Joystick {
     void SetMode(game::JoystickType type);
 
     void Start() override;
-    void OnPointerDown(engine::ui::PointerEventData& e) override;
+    void PointerDown(engine::ui::PointerEventData& e) override;
     void HandleInput(float magnitude, engine::Vec2 normalised, engine::Vec2 radius,
                      engine::Camera* cam) override;
-    void OnPointerUp(engine::ui::PointerEventData& e) override;
+    void PointerUp(engine::ui::PointerEventData& e) override;
     void Reflect(engine::Reflector& r) override;
 
   protected:

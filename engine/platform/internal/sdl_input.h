@@ -2,11 +2,14 @@
 // Private to engine/platform: the Window's back end, so SDL stays out of the
 // public headers.
 //
-// Turns SDL events into engine::Input: the mouse and touches become pointer
-// events (mouse id 0; fingers take the lowest free ids, so a lone finger is 0
-// too), keys map onto engine::Key, the wheel into scroll steps, and the first
-// connected game controller's left stick into the gamepad stick. Positions
-// become drawable pixels with the origin at the bottom left.
+// Turns SDL events into engine::Input: the mouse's primary button and every
+// finger become pointers (Input::PushMouse, Input::PushFinger: each takes the
+// lowest free id, so a lone mouse or finger is 0), keys map onto engine::Key, the wheel into scroll
+// steps, and the first connected game controller's left stick into the gamepad stick. Positions
+// become drawable pixels with the origin at the bottom left (a finger's
+// normalised window position spans the drawable). SDL's copies of touches as
+// mouse events and of the mouse as touches are dropped, so nothing counts twice
+// (the Window also asks SDL not to make them).
 //
 // The Window owns one and feeds it every event; tests feed it made-up events.
 // Needs a current Runtime while it feeds Input.
@@ -37,7 +40,7 @@ class SdlInput {
     // nothing stays held while the window has no focus.
     void ReleaseAll();
     // Pointers currently down (mouse button or fingers).
-    int activePointers() const;
+    static int activePointers();
 
     // Radial dead zone of the left stick, as a fraction of full tilt.
     static constexpr float kStickDeadZone = 0.2f;
@@ -46,18 +49,12 @@ class SdlInput {
     static Vec2 StickFromAxes(int rawX, int rawY);
 
   private:
-    Vec2 ToPixels(float x, float y) const;  // window points to bottom-left pixels
-    int AllocatePointerId() const;
+    Vec2 ToPixels(float x, float y) const;        // window points to bottom-left pixels
+    Vec2 FingerToPixels(float x, float y) const;  // normalised window position to pixels
     void UpdateStick();
 
     Vec2 window_{1280, 720};
     Vec2 drawable_{1280, 720};
-    bool mouseDown_ = false;
-    struct Finger {
-        SDL_FingerID finger;
-        int id;
-    };
-    std::vector<Finger> fingers_;
     std::vector<SDL_GameController*> controllers_;
     std::array<bool, 3> buttons_{};
 };

@@ -149,6 +149,8 @@ TEST(AppRun, TheLogFileTakesTheAppsName) {
 
 }  // namespace
 
+using namespace engine;
+
 TEST(ScriptedInput, PadButtonsAndFocusLinesFeedInput) {
     const auto path = std::filesystem::temp_directory_path() / "zr_scripted_pad.txt";
     {
@@ -186,6 +188,50 @@ TEST(ScriptedInput, PadButtonsAndFocusLinesFeedInput) {
         script.clear();
         EXPECT_FALSE(LoadScriptedInput(path.string(), script, error)) << bad;
         EXPECT_NE(error.find(":1:"), std::string::npos) << error;
+    }
+    std::filesystem::remove(path);
+}
+
+TEST(ScriptedInput, FingerLinesPressTheirOwnPointersBesideTheMouse) {
+    const auto path = std::filesystem::temp_directory_path() / "zr_scripted_fingers.txt";
+    {
+        std::ofstream out(path);
+        out << "2 finger 0 down 100 200\n"
+               "2 finger 4 down 900 300   # a second finger, the same frame\n"
+               "3 down 5 640 360          # a pointer the script names itself\n"
+               "4 finger 0 move 150 200\n"
+               "5 finger 0 up 150 200\n"
+               "6 finger 7 down 10.5 20.25\n";
+    }
+    std::vector<ScriptedInput> script;
+    std::string error;
+    ASSERT_TRUE(LoadScriptedInput(path.string(), script, error)) << error;
+    ASSERT_EQ(script.size(), 6u);
+    Runtime rt;
+    Input::NewFrame();
+    for (auto& s : script) s.apply();
+    const auto& ev = Input::pointerEvents();
+    ASSERT_EQ(ev.size(), 6u);
+    EXPECT_EQ(ev[0].id, 0);
+    EXPECT_EQ(ev[1].id, 1);
+    EXPECT_EQ(ev[1].position, Vec2(900, 300));
+    EXPECT_EQ(ev[2].id, 5);
+    EXPECT_EQ(ev[3].id, 0);
+    EXPECT_EQ(ev[3].phase, PointerPhase::Drag);
+    EXPECT_EQ(ev[4].phase, PointerPhase::Up);
+    EXPECT_EQ(ev[5].id, 0) << "the lifted finger's id is free again";
+    EXPECT_EQ(ev[5].position, Vec2(10.5f, 20.25f));
+    ASSERT_NE(Input::GetHeldPointer(1), nullptr);
+    EXPECT_EQ(Input::GetHeldPointer(1)->device, PointerDevice::Finger);
+
+    for (const char* bad :
+         {"3 finger 0 press 1 2\n", "3 finger -1 down 1 2\n", "3 finger 10 down 1 2\n",
+          "3 finger x down 1 2\n", "3 finger 0 down 1\n", "3 finger 0 down nan 2\n",
+          "3 finger 0 down 1 inf\n"}) {
+        std::ofstream(path) << bad;
+        script.clear();
+        EXPECT_FALSE(LoadScriptedInput(path.string(), script, error)) << bad;
+        EXPECT_NE(error.find(":1: finger"), std::string::npos) << error;
     }
     std::filesystem::remove(path);
 }

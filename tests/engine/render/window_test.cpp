@@ -106,6 +106,47 @@ TEST(SdlInput, FingersTakeTheLowestFreePointerIds) {
     EXPECT_EQ(Input::pointerEvents().back().phase, PointerPhase::Up);
 }
 
+TEST(SdlInput, TheMouseAndFingersHeldTogetherAreSeparatePointers) {
+    Runtime rt;
+    SdlInput in;
+    in.SetGeometry({1280, 720}, {1280, 720});
+    Input::NewFrame();
+    in.Handle(Finger(SDL_FINGERDOWN, 5, 0.25f, 0.5f));
+    in.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 1000, 100));
+    in.Handle(Mouse(SDL_MOUSEMOTION, 1010, 100));
+    in.Handle(Finger(SDL_FINGERMOTION, 5, 0.3f, 0.5f));
+    in.Handle(Mouse(SDL_MOUSEBUTTONUP, 1010, 100));
+    in.Handle(Finger(SDL_FINGERUP, 5, 0.3f, 0.5f));
+    const auto& ev = Input::pointerEvents();
+    ASSERT_EQ(ev.size(), 6u);
+    EXPECT_EQ(ev[0].id, 0);  // the finger, first down
+    EXPECT_EQ(ev[1].id, 1);  // the mouse beside it
+    EXPECT_EQ(ev[2].id, 1);
+    EXPECT_EQ(ev[2].position, Vec2(1010, 620));
+    EXPECT_EQ(ev[3].id, 0);
+    EXPECT_EQ(ev[3].position, Vec2(384, 360));
+    EXPECT_EQ(ev[4].phase, PointerPhase::Up);
+    EXPECT_EQ(ev[4].id, 1);
+    EXPECT_EQ(ev[5].phase, PointerPhase::Up);
+    EXPECT_EQ(ev[5].id, 0);
+    EXPECT_EQ(in.activePointers(), 0);
+
+    // SDL's touch copies of the mouse are dropped: the mouse already is a pointer.
+    Input::NewFrame();
+    SDL_Event copy = Finger(SDL_FINGERDOWN, 0, 0.5f, 0.5f);
+    copy.tfinger.touchId = SDL_MOUSE_TOUCHID;
+    in.Handle(copy);
+    EXPECT_TRUE(Input::pointerEvents().empty());
+    // A finger on a second touch screen with the same finger number is a finger of its own.
+    SDL_Event first = Finger(SDL_FINGERDOWN, 0, 0.1f, 0.1f);
+    SDL_Event second = Finger(SDL_FINGERDOWN, 0, 0.9f, 0.9f);
+    second.tfinger.touchId = 2;
+    in.Handle(first);
+    in.Handle(second);
+    EXPECT_EQ(in.activePointers(), 2);
+    in.ReleaseAll();
+}
+
 TEST(SdlInput, KeysMapByPositionAndRepeatsAreIgnored) {
     Runtime rt;
     SdlInput in;

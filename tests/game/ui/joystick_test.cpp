@@ -343,3 +343,72 @@ TEST(JoystickDesktop, GamepadStickStrengthPassesTheSameProcessing) {
     rig.Frame();
     EXPECT_NEAR(j->Horizontal(), -0.5f, 1e-4f);
 }
+
+// One finger steers; others landing on the joystick's area change nothing, in
+// every variant (the floating ones keep their base under the first finger).
+template <class T>
+class JoystickFingers : public ::testing::Test {};
+using JoystickKinds =
+    ::testing::Types<game::FixedJoystick, game::FloatingJoystick, game::DynamicJoystick>;
+TYPED_TEST_SUITE(JoystickFingers, JoystickKinds);
+
+TYPED_TEST(JoystickFingers, TheFirstFingerSteersAndOthersOnTheAreaChangeNothing) {
+    Rig rig;
+    auto* j = rig.Add<TypeParam>();
+    int starts = 0, ends = 0;
+    j->OnUseStart.Add(&starts, [&] { ++starts; });
+    j->OnUseEnd.Add(&ends, [&] { ++ends; });
+    auto finger = [&](int n, PointerPhase phase, Vec2 at) {
+        Input::NewFrame();
+        Input::PushFinger(n, phase, at);
+        rig.rt.Step(0.02f);
+    };
+    finger(0, PointerPhase::Down, kCentre);
+    const Vec2 base = Vec2(rig.background->position());
+    finger(0, PointerPhase::Drag, base + Vec2(0, 0.5f * kRadius));
+    EXPECT_NEAR(j->Vertical(), 0.5f, 1e-4f);
+    EXPECT_EQ(j->steeringPointer(), 0);
+
+    // A second finger on the area: its down, drags and up are not the joystick's.
+    finger(1, PointerPhase::Down, {450, 150});
+    finger(1, PointerPhase::Drag, {480, 120});
+    EXPECT_NEAR(j->Vertical(), 0.5f, 1e-4f);
+    EXPECT_NEAR(j->Horizontal(), 0, 1e-4f);
+    EXPECT_EQ(Vec2(rig.background->position()), base) << "the base stays under the first finger";
+    finger(1, PointerPhase::Up, {480, 120});
+    EXPECT_NEAR(j->Vertical(), 0.5f, 1e-4f) << "lifting the second finger clears nothing";
+    EXPECT_EQ(ends, 0);
+
+    // The first finger steers on, and its lift ends the use, outside the area too.
+    finger(0, PointerPhase::Drag, base + Vec2(0.5f * kRadius, 0));
+    EXPECT_NEAR(j->Horizontal(), 0.5f, 1e-4f);
+    finger(0, PointerPhase::Up, {900, 600});
+    EXPECT_EQ(j->Direction(), Vec2(0, 0));
+    EXPECT_EQ(j->steeringPointer(), -1);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, 1);
+}
+
+TYPED_TEST(JoystickFingers, AFingerThatLandedWhileAnotherSteeredNeverSteers) {
+    Rig rig;
+    auto* j = rig.Add<TypeParam>();
+    auto finger = [&](int n, PointerPhase phase, Vec2 at) {
+        Input::NewFrame();
+        Input::PushFinger(n, phase, at);
+        rig.rt.Step(0.02f);
+    };
+    finger(0, PointerPhase::Down, kCentre);
+    finger(1, PointerPhase::Down, {200, 400});
+    finger(0, PointerPhase::Up, kCentre);
+    finger(1, PointerPhase::Drag, {260, 400});
+    EXPECT_EQ(j->Direction(), Vec2(0, 0)) << "the second finger went down on a held joystick";
+    EXPECT_EQ(j->steeringPointer(), -1);
+    finger(1, PointerPhase::Up, {260, 400});
+    // The next touch steers, with the id the first finger freed.
+    finger(2, PointerPhase::Down, kCentre);
+    const Vec2 base = Vec2(rig.background->position());
+    finger(2, PointerPhase::Drag, base + Vec2(-0.5f * kRadius, 0));
+    EXPECT_NEAR(j->Horizontal(), -0.5f, 1e-4f);
+    EXPECT_EQ(j->steeringPointer(), 0);
+    finger(2, PointerPhase::Up, base);
+}
