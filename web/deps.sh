@@ -57,13 +57,15 @@ if ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Version:'; then
     fi
     "${as_root[@]}" apt-get update -q </dev/null >&2
 fi
-apt_install emscripten dpkg-dev build-essential cmake ninja-build tcl
+apt_install emscripten dpkg-dev build-essential cmake ninja-build tcl python3-fonttools fonts-dejavu-core
 
+# Raised when the way the libraries are built changes (their flags, their set).
+recipe=1
 # name of source package : the version apt would fetch
 sources=(libsdl2 libsdl2-mixer libsdl2-ttf freetype bullet sqlite3 glm nlohmann-json3 fmtlib)
 key_text="emscripten $(emcc --version | head -1)
 recast $(basename "$RECAST_SRC") $(sha256sum "$RECAST_SRC" | cut -c1-16)
-recipe $(sha256sum "$here/deps.sh" | cut -c1-16)"
+recipe $recipe"
 for s in "${sources[@]}"; do
     v=$(apt-cache showsrc --only-source "$s" | sed -n 's/^Version: //p' | sort -V | tail -1)
     [ -n "$v" ] || die "apt knows no source package '$s'"

@@ -106,9 +106,11 @@ EM_JS(void, zr_js_flush_storage, (), {
     if (window.zorelle && window.zorelle.flush) window.zorelle.flush();
 });
 
-EM_JS(void, zr_js_report_frame, (int frames, double firstFrameMs), {
+EM_JS(void, zr_js_report_frame, (int frames, double firstFrameMs, double frameMs), {
     var z = window.zorelle;
     z.frames = frames;
+    // The CPU time of the game's frames (stepping and drawing), for the budgets.
+    z.frameMsTotal = (z.frameMsTotal || 0) + frameMs;
     if (firstFrameMs >= 0 && z.firstFrameMs < 0) {
         z.firstFrameMs = firstFrameMs;
         var s = document.getElementById("status");
@@ -223,7 +225,7 @@ void Frame() {
     a.lastMs = now;
     a.runtime->Step(dt);
     a.window->Present();
-    zr_js_report_frame(a.frame, a.frame == 1 ? now : -1.0);
+    zr_js_report_frame(a.frame, a.frame == 1 ? now : -1.0, emscripten_get_now() - now);
     zr_js_flush_storage();
     if (a.hooks.afterFrame && !a.hooks.afterFrame()) {
         Log::Info("The game ended its run after {} frames", a.frame);

@@ -8,8 +8,9 @@
 // The page can feed scripted input in the --input format, each line's frame
 // counted from the next frame:
 //   Module.ccall("zr_web_push_input", "number", ["string"], ["1 down 0 360 300\n5 up 0 360 300"])
-// and reads what the game reports in `window.zorelle` (frames, firstFrameMs,
-// scene, synced, stored).
+// and reads what the game reports in `window.zorelle`: frames, firstFrameMs
+// (since the page's navigation), frameMsTotal, synced (write-backs done), dirty,
+// errors.
 
 #include "engine/platform/app.h"
 
