@@ -5,10 +5,7 @@
 namespace engine::compute {
 
 bool GpuSupported() {
-    if (!GraphicsDevice::available()) return false;
-    const GlVersion v = GraphicsDevice::info().version;
-    const int need = v.es ? 31 : 43;
-    return v.major * 10 + v.minor >= need;
+    return GraphicsDevice::available() && GraphicsDevice::features().compute;
 }
 
 Backend ChooseBackend(BackendSetting setting, std::string_view user) {

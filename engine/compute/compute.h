@@ -52,8 +52,8 @@ constexpr auto EnumNamesOf(BackendSetting) {
                                      {{Auto, "Auto"}, {Gpu, "Gpu"}, {Cpu, "Cpu"}});
 }
 
-// A GL context is attached and runs compute programs (desktop OpenGL 4.3+ or
-// OpenGL ES 3.1+).
+// A GL context is attached and its level runs compute programs (desktop
+// OpenGL 4.3+ or OpenGL ES 3.1+; not the 3.3 / ES 3.0 path, engine/gpu/gl_features.h).
 bool GpuSupported();
 // The back end `setting` gives with the context attached now; the warning of
 // a GPU setting without support names `user`.
@@ -115,8 +115,10 @@ class Texture {
     // What to show it with in a material or copy into a render texture. GPU:
     // the render texture. CPU: a CPU-writable texture UpdateShownTexture fills.
     std::shared_ptr<engine::Texture> shownTexture();
-    // CPU: uploads the texels to shownTexture() when a GL context is attached
-    // and they changed since the last upload. GPU: nothing to do.
+    // CPU: uploads the texels to shownTexture() when a GL context is attached:
+    // the first time all of them, then the smallest rectangle holding every
+    // texel changed since the last upload (nothing when none did). GPU:
+    // nothing to do.
     void UpdateShownTexture();
     void Release();  // frees the storage; the object stays, invalid
 
@@ -156,7 +158,8 @@ class Texture {
     uint64_t version_;
     uint64_t versionBeforeChange_ = 0;
     TexelRect lastChange_;
-    uint64_t shownVersion_ = 0;
+    TexelRect notShown_;  // changed since the last UpdateShownTexture
+    std::vector<uint16_t> staging_;
     std::shared_ptr<RenderTexture> rt_;
     std::vector<Vec4> texels_;
     std::shared_ptr<Texture2D> shown_;

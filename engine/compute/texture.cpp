@@ -55,6 +55,19 @@ bool HasAvxF16c() {
     static const bool has = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
     return has;
 }
+__attribute__((target("f16c"))) void ToHalvesF16c(const float* v, uint16_t* out, size_t n) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_cvtps_ph(_mm_loadu_ps(v + i), _MM_FROUND_TO_NEAREST_INT));
+    for (; i < n; ++i) {
+        float tail[4] = {v[i], 0, 0, 0};
+        uint16_t h[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(h),
+                         _mm_cvtps_ph(_mm_loadu_ps(tail), _MM_FROUND_TO_NEAREST_INT));
+        out[i] = h[0];
+    }
+}
 #endif
 
 uint16_t FloatToHalfBits(float value) {
@@ -72,6 +85,16 @@ uint16_t FloatToHalfBits(float value) {
         h = f >> 13;
     }
     return static_cast<uint16_t>(h | sign);
+}
+
+void ToHalves(const float* v, uint16_t* out, size_t n) {
+#if ZR_COMPUTE_F16C
+    if (HasF16c()) {
+        ToHalvesF16c(v, out, n);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < n; ++i) out[i] = FloatToHalfBits(v[i]);
 }
 
 float HalfBitsToFloat(uint16_t h) {
@@ -171,6 +194,7 @@ void Texture::NoteChanged(const TexelRect& changed) {
     versionBeforeChange_ = version_;
     version_ = NextVersion();
     lastChange_ = changed.Clipped(width_, height_);
+    notShown_ = notShown_.Union(lastChange_);
 }
 
 bool Texture::ChangedSince(uint64_t seen, TexelRect& changed) const {
@@ -319,13 +343,30 @@ std::shared_ptr<engine::Texture> Texture::shownTexture() {
 
 void Texture::UpdateShownTexture() {
     if (backend_ == Backend::Gpu || !valid_ || !engine::GraphicsDevice::available()) return;
+    const bool fresh = !shown_;
     shownTexture();
-    if (!shown_ || shownVersion_ == version_) return;
-    shownVersion_ = version_;
-    std::vector<Color> px;
-    ReadPixels(px);
-    shown_->SetPixels(px);
-    shown_->Apply(false);
+    if (!shown_) return;
+    // A texture made just now (or lost with its context) goes up whole once;
+    // after that only the texels changed since the last upload.
+    const bool lost = shown_->nativeHandle() == 0;
+    const TexelRect r = fresh || lost ? whole() : notShown_;
+    notShown_ = {};
+    if (r.empty()) return;
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    if (format_ == TextureFormat::RGBA16F) {
+        staging_.resize(static_cast<size_t>(w) * h * 4);
+        for (int y = r.y0; y < r.y1; ++y)
+            ToHalves(&texels_[static_cast<size_t>(y) * width_ + r.x0].x,
+                     &staging_[static_cast<size_t>(y - r.y0) * w * 4], static_cast<size_t>(w) * 4);
+        shown_->SetRawRegion(r.x0, r.y0, w, h, staging_.data());
+    } else {
+        for (int y = r.y0; y < r.y1; ++y)
+            for (int x = r.x0; x < r.x1; ++x) {
+                const Vec4& t = texels_[static_cast<size_t>(y) * width_ + x];
+                shown_->SetPixel(x, y, {t.x, t.y, t.z, t.w});
+            }
+    }
+    shown_->ApplyRegion(r.x0, r.y0, w, h);
 }
 
 void Texture::Release() {

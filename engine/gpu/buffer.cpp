@@ -86,13 +86,19 @@ bool GpuBuffer::GetData(void* out, size_t bytes, size_t offsetBytes) const {
     }
     if (bytes == 0) return true;
     glBindBuffer(GL_COPY_READ_BUFFER, id_);
-    // Mapping (rather than glGetBufferSubData) also exists on OpenGL ES.
-    void* p = glMapBufferRange(GL_COPY_READ_BUFFER, static_cast<GLintptr>(offsetBytes),
-                               static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
-    bool ok = p != nullptr;
-    if (p) {
-        std::memcpy(out, p, bytes);
-        glUnmapBuffer(GL_COPY_READ_BUFFER);
+    bool ok = true;
+    if (GraphicsDevice::features().mapBufferRead) {
+        // OpenGL ES has no glGetBufferSubData: the range is mapped for reading.
+        void* p = glMapBufferRange(GL_COPY_READ_BUFFER, static_cast<GLintptr>(offsetBytes),
+                                   static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
+        ok = p != nullptr;
+        if (p) {
+            std::memcpy(out, p, bytes);
+            glUnmapBuffer(GL_COPY_READ_BUFFER);
+        }
+    } else {
+        glGetBufferSubData(GL_COPY_READ_BUFFER, static_cast<GLintptr>(offsetBytes),
+                           static_cast<GLsizeiptr>(bytes), out);
     }
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
     if (!ok) Log::Error("GpuBuffer::GetData: the buffer could not be mapped");

@@ -274,6 +274,12 @@ std::shared_ptr<ComputeProgram> ComputeProgram::FromSource(std::string name,
         Log::Error("{}", error);
         return nullptr;
     }
+    if (!GraphicsDevice::features().compute) {
+        error = fmt::format("Compute program '{}': {} has no compute shaders", name,
+                            ToString(GraphicsDevice::features().level));
+        Log::Error("{}", error);
+        return nullptr;
+    }
     std::vector<KernelDecl> decls;
     if (!ParseKernels(source, decls, error)) {
         error = fmt::format("Compute program '{}': {}", name, error);

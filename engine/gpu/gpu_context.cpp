@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/gpu/gl_features.h"
 #include "engine/gpu/graphics_device.h"
 
 namespace engine {
@@ -86,7 +87,8 @@ bool CurrentVersion(GlVersion& v, std::string& renderer) {
 }
 
 // EGL without any surface: works with no display server at all.
-bool TryEgl(GpuContext::Impl& c, const GpuContextDef& def, std::string& why) {
+bool TryEgl(GpuContext::Impl& c, const GpuContextDef& def, const GlContextPlan& plan,
+            std::string& why) {
     const char* clientExts = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!clientExts || !std::strstr(clientExts, "EGL_MESA_platform_surfaceless")) {
         why = "EGL has no surfaceless platform";
@@ -107,7 +109,7 @@ bool TryEgl(GpuContext::Impl& c, const GpuContextDef& def, std::string& why) {
         c.DestroyContext();
         return false;
     }
-    if (!eglBindAPI(def.required.es ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
+    if (!eglBindAPI(plan.es ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
         why = "eglBindAPI failed";
         c.DestroyContext();
         return false;
@@ -116,18 +118,18 @@ bool TryEgl(GpuContext::Impl& c, const GpuContextDef& def, std::string& why) {
         std::vector<EGLint> a;
         if (maj > 0)
             a.insert(a.end(), {EGL_CONTEXT_MAJOR_VERSION, maj, EGL_CONTEXT_MINOR_VERSION, min});
-        if (core && !def.required.es)
+        if (core && !plan.es)
             a.insert(a.end(),
                      {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT});
         if (def.debugOutput) a.insert(a.end(), {EGL_CONTEXT_OPENGL_DEBUG, EGL_TRUE});
         a.push_back(EGL_NONE);
         return eglCreateContext(c.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, a.data());
     };
-    c.eglContext = make(def.required.major, def.required.minor, true);
-    if (c.eglContext == EGL_NO_CONTEXT) {
-        // Too new a request: make whatever the driver offers, so the error can say what it is.
-        c.eglContext = make(3, 2, true);
-        if (c.eglContext == EGL_NO_CONTEXT) c.eglContext = make(0, 0, false);
+    // The last tries (too new a request otherwise) make whatever the driver
+    // offers, so the error can say what it is.
+    for (const GlContextPlan::Try& t : plan.tries) {
+        c.eglContext = make(t.major, t.minor, t.core);
+        if (c.eglContext != EGL_NO_CONTEXT) break;
     }
     if (c.eglContext == EGL_NO_CONTEXT ||
         !eglMakeCurrent(c.display, EGL_NO_SURFACE, EGL_NO_SURFACE, c.eglContext)) {
@@ -140,7 +142,8 @@ bool TryEgl(GpuContext::Impl& c, const GpuContextDef& def, std::string& why) {
 }
 
 // SDL's offscreen (or any) video driver with a hidden window.
-bool TrySdl(GpuContext::Impl& c, const GpuContextDef& def, std::string& why) {
+bool TrySdl(GpuContext::Impl& c, const GpuContextDef& def, const GlContextPlan& plan,
+            std::string& why) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = fmt::format("SDL video: {}", SDL_GetError());
         return false;
@@ -155,7 +158,7 @@ bool TrySdl(GpuContext::Impl& c, const GpuContextDef& def, std::string& why) {
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, maj);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, min);
         }
-        if (def.required.es)
+        if (plan.es)
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         else if (core)
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -167,8 +170,10 @@ bool TrySdl(GpuContext::Impl& c, const GpuContextDef& def, std::string& why) {
         c.sdlContext = SDL_GL_CreateContext(c.window);
         return c.sdlContext != nullptr;
     };
-    if (!attempt(def.required.major, def.required.minor, true) && !attempt(3, 2, true) &&
-        !attempt(0, 0, false)) {
+    bool made = false;
+    for (const GlContextPlan::Try& t : plan.tries)
+        if ((made = attempt(t.major, t.minor, t.core))) break;
+    if (!made) {
         why = fmt::format("SDL could not make a GL context: {}", SDL_GetError());
         if (c.window) {
             SDL_DestroyWindow(c.window);
@@ -195,10 +200,17 @@ std::unique_ptr<GpuContext> GpuContext::Create(const GpuContextDef& def, std::st
         Log::Error("{}", error);
         return nullptr;
     }
+    std::optional<GlVersion> level = def.level;
+    if (!level && !RequestedGlLevel("", level, error)) {
+        fail = GpuFailure::NoContext;
+        Log::Error("{}", error);
+        return nullptr;
+    }
+    const GlContextPlan plan = PlanGlContext(def.required, level);
     auto impl = std::make_unique<Impl>();
     std::string whyEgl, whySdl;
     if (def.preferSdl) whyEgl = "EGL surfaceless not tried";
-    if ((def.preferSdl || !TryEgl(*impl, def, whyEgl)) && !TrySdl(*impl, def, whySdl)) {
+    if ((def.preferSdl || !TryEgl(*impl, def, plan, whyEgl)) && !TrySdl(*impl, def, plan, whySdl)) {
         error =
             fmt::format("No offscreen OpenGL context could be created ({}; {}).", whyEgl, whySdl);
         fail = GpuFailure::NoContext;
@@ -206,7 +218,7 @@ std::unique_ptr<GpuContext> GpuContext::Create(const GpuContextDef& def, std::st
         return nullptr;
     }
     CurrentVersion(impl->version, impl->renderer);
-    if (!GraphicsDevice::Attach(def.required, def.debugOutput, error, fail)) {
+    if (!GraphicsDevice::Attach(def.required, level, def.debugOutput, error, fail)) {
         Log::Error("{}", error);
         impl->DestroyContext();
         return nullptr;

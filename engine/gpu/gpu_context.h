@@ -11,6 +11,7 @@
 // Only one context is attached at a time, on the main thread.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,10 @@ struct GlVersion {
     bool operator==(const GlVersion&) const = default;
 };
 
-// What the renderer needs: desktop OpenGL 4.3 core (or OpenGL ES 3.1 on phones).
-inline constexpr GlVersion kRequiredGlVersion{4, 3, false};
-inline constexpr GlVersion kRequiredGlesVersion{3, 1, true};
+// The oldest versions the renderer runs on: desktop OpenGL 3.3 core, OpenGL ES
+// 3.0 on phones and browsers. What each level adds is in engine/gpu/gl_features.h.
+inline constexpr GlVersion kRequiredGlVersion{3, 3, false};
+inline constexpr GlVersion kRequiredGlesVersion{3, 0, true};
 
 // Why a context could not be made.
 enum class GpuFailure {
@@ -65,6 +67,10 @@ struct GpuContextDef {
     // The version the context must offer; tests ask for an impossible one to
     // exercise the too-old path.
     GlVersion required = kRequiredGlVersion;
+    // The level to draw with (engine/gpu/gl_features.h): empty takes $ZR_GL,
+    // else the driver's version. An OpenGL ES level makes an ES context. A
+    // driver below it is refused as too old.
+    std::optional<GlVersion> level;
     // Routes the driver's debug messages into the log (KHR_debug).
     bool debugOutput = true;
     // Skips EGL surfaceless and goes straight to SDL's video driver (a hidden

@@ -121,7 +121,10 @@ void ClearBits(bool clearDepth, bool clearColor, const Color& color, float depth
     if (clearDepth) {
         glDepthMask(GL_TRUE);
         G().state.zWrite = true;
-        glClearDepthf(depth);
+        if (GraphicsDevice::features().clearDepthf)
+            glClearDepthf(depth);
+        else
+            glClearDepth(depth);
         bits |= GL_DEPTH_BUFFER_BIT;
     }
     glClear(bits);
@@ -262,7 +265,8 @@ bool Graphics::CopyTexture(const std::shared_ptr<Texture>& source,
         return false;
     }
     if (source->width() == dest->width() && source->height() == dest->height() &&
-        source->glInternalFormat() == dest->glInternalFormat() && epoxy_gl_version() >= 43) {
+        source->glInternalFormat() == dest->glInternalFormat() &&
+        GraphicsDevice::features().copyImage) {
         glCopyImageSubData(src, GL_TEXTURE_2D, 0, 0, 0, 0, dst, GL_TEXTURE_2D, 0, 0, 0, 0,
                            source->width(), source->height(), 1);
         return GraphicsDevice::CheckErrors("Graphics::CopyTexture");

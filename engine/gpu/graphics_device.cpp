@@ -20,6 +20,7 @@ struct DeviceState {
     GpuFrameStats stats;
     int passDraws = 0;
     std::vector<void (*)()> detachHooks;
+    bool debugHooked = false;
     std::unordered_map<GLuint, int> debugCounts;
 };
 // Never destroyed: GPU objects held in other statics may ask for it during exit.
@@ -120,6 +121,9 @@ bool GraphicsDevice::available() {
 const GpuInfo& GraphicsDevice::info() {
     return D().info;
 }
+const GlFeatures& GraphicsDevice::features() {
+    return D().info.features;
+}
 uint64_t GraphicsDevice::generation() {
     return D().generation;
 }
@@ -197,8 +201,8 @@ bool GraphicsDevice::CheckErrors(const char* where) {
     return ok;
 }
 
-bool GraphicsDevice::Attach(const GlVersion& required, bool debugOutput, std::string& error,
-                            GpuFailure& failure) {
+bool GraphicsDevice::Attach(const GlVersion& required, const std::optional<GlVersion>& level,
+                            bool debugOutput, std::string& error, GpuFailure& failure) {
     auto& d = D();
     GpuInfo info;
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -211,16 +215,22 @@ bool GraphicsDevice::Attach(const GlVersion& required, bool debugOutput, std::st
         failure = GpuFailure::NoContext;
         return false;
     }
-    error = CheckGlVersion(info.version, required, info.renderer);
+    error = CheckGlVersion(info.version, RequiredGlVersion(required, level), info.renderer);
     if (!error.empty()) {
         failure = GpuFailure::VersionTooOld;
         return false;
     }
+    info.features = GlFeatures::For(EffectiveGlLevel(info.version, level));
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &info.maxTextureSize);
-    glGetIntegerv(GL_MAX_COMPUTE_WORK_GROUP_INVOCATIONS, &info.maxComputeWorkGroupInvocations);
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &info.maxTextureUnits);
+    if (info.features.compute)
+        glGetIntegerv(GL_MAX_COMPUTE_WORK_GROUP_INVOCATIONS, &info.maxComputeWorkGroupInvocations);
     while (glGetError() != GL_NO_ERROR) {
     }
+    // The debug messages are a diagnostic the driver may offer at any level.
+    d.debugHooked = false;
     if (debugOutput && (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_KHR_debug"))) {
+        d.debugHooked = true;
         glEnable(GL_DEBUG_OUTPUT);
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         glDebugMessageCallback(OnDebugMessage, nullptr);
@@ -232,8 +242,11 @@ bool GraphicsDevice::Attach(const GlVersion& required, bool debugOutput, std::st
     d.available = true;
     d.debugCounts.clear();
     failure = GpuFailure::None;
-    Log::Info("GPU: {} ({}), OpenGL {}{}.{}", info.renderer, info.vendor,
-              info.version.es ? "ES " : "", info.version.major, info.version.minor);
+    if (info.features.level == info.version)
+        Log::Info("GPU: {} ({}), {}", info.renderer, info.vendor, ToString(info.version));
+    else
+        Log::Info("GPU: {} ({}), {}, drawing as {}", info.renderer, info.vendor,
+                  ToString(info.version), ToString(info.features.level));
     return true;
 }
 
@@ -241,7 +254,9 @@ void GraphicsDevice::Detach() {
     auto& d = D();
     if (!d.available) return;
     for (auto* hook : d.detachHooks) hook();
-    if (epoxy_gl_version() >= 43) glDebugMessageCallback(nullptr, nullptr);
+    if (d.debugHooked) glDebugMessageCallback(nullptr, nullptr);
+    d.debugHooked = false;
+    d.info.features = {};
     d.available = false;
     d.generation = 0;
     d.screenFbo = 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/gpu/gl_features.h"
 #include "engine/gpu/gpu_context.h"
 #include "engine/gpu/image.h"
 
@@ -28,11 +29,13 @@ struct GpuFrameStats {
 };
 
 struct GpuInfo {
-    GlVersion version;
+    GlVersion version;     // the driver's
+    GlFeatures features;   // what the renderer uses: the level drawn with and its features
     std::string renderer;  // GL_RENDERER
     std::string vendor;    // GL_VENDOR
     int maxTextureSize = 0;
-    int maxComputeWorkGroupInvocations = 0;
+    int maxComputeWorkGroupInvocations = 0;  // 0 without compute
+    int maxTextureUnits = 0;                 // combined texture image units
 };
 
 class GraphicsDevice {
@@ -40,6 +43,8 @@ class GraphicsDevice {
     // True while a context that passed the version check is attached.
     static bool available();
     static const GpuInfo& info();
+    // info().features: what the attached context's level offers (nothing without one).
+    static const GlFeatures& features();
     // Changes each time a context attaches or detaches; GPU objects remember the
     // generation they were made in.
     static uint64_t generation();
@@ -72,10 +77,12 @@ class GraphicsDevice {
 
     // ---- for contexts only ----
     // Called with the new context current: checks the version against
-    // `required`, loads the capabilities, installs the debug-message hook.
-    // Returns false with `error` (and `failure`) set when the context is unusable.
-    static bool Attach(const GlVersion& required, bool debugOutput, std::string& error,
-                       GpuFailure& failure);
+    // `required` and `level` (RequiredGlVersion), holds the renderer to the
+    // level (EffectiveGlLevel), loads the capabilities, installs the
+    // debug-message hook. Returns false with `error` (and `failure`) set when
+    // the context is unusable.
+    static bool Attach(const GlVersion& required, const std::optional<GlVersion>& level,
+                       bool debugOutput, std::string& error, GpuFailure& failure);
     // Frees pooled objects (temporary textures, cached programs) while the
     // context is still current, then marks the device unavailable.
     static void Detach();

@@ -219,18 +219,18 @@ bool ShaderLibrary::Load(std::string_view fileName, std::string& source, std::st
 }
 
 std::string ShaderLibrary::Preamble(const char* stageDefine) {
-    if (gl::IsEs())
-        return fmt::format(
-            "#version 310 es\n#define {} 1\n#define GL_ES_PORT 1\nprecision highp float;\n"
-            "precision highp int;\nprecision highp sampler2D;\nprecision highp "
-            "sampler2DShadow;\nprecision highp image2D;\n",
-            stageDefine);
-    return fmt::format("#version 430 core\n#define {} 1\n", stageDefine);
+    const GlFeatures& f = GraphicsDevice::features();
+    // OpenGL ES shaders can tell themselves apart by the predefined GL_ES.
+    return fmt::format("{}\n#define {} 1\n{}", f.shaderVersion, stageDefine, f.shaderPrecision);
 }
 
 // ---- Shader ----
 
 namespace {
+// The uniform blocks the engine fills, by name: the renderer's per-camera
+// values (engine/frame.glsl) at 0.
+constexpr std::pair<const char*, GLuint> kUniformBlockBindings[] = {{"zr_Frame", 0}};
+
 void ClearCache();
 // Never destroyed: programs left at exit are not released after the context is gone.
 gpu_internal::ProgramCache<Shader>& Cache() {
@@ -303,14 +303,24 @@ Shader::Shader(std::string name, uint32_t program, RenderState state)
       program_(program),
       generation_(GraphicsDevice::generation()),
       state_(state) {
+    // Units and block bindings are given here rather than by `layout(binding)`,
+    // which GLSL 3.30 and ES 3.00 lack.
+    GLint previous = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+    glUseProgram(program_);
     int unit = 0;
     for (auto& u : gl::ActiveUniforms(program_)) {
         Property p{u.name, u.type, u.location, -1};
         if (gl::IsSamplerType(u.type)) {
             p.textureUnit = unit++;
-            glProgramUniform1i(program_, u.location, p.textureUnit);
+            glUniform1i(u.location, p.textureUnit);
         }
         properties_.push_back(std::move(p));
+    }
+    glUseProgram(static_cast<GLuint>(previous));
+    for (const auto& [block, binding] : kUniformBlockBindings) {
+        const GLuint index = glGetUniformBlockIndex(program_, block);
+        if (index != GL_INVALID_INDEX) glUniformBlockBinding(program_, index, binding);
     }
 }
 

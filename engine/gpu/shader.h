@@ -5,11 +5,14 @@
 //
 // A shader file "<Name>.shader.glsl" anywhere under the shader folder holds
 // both stages; the engine compiles it twice, with VERTEX or FRAGMENT defined,
-// after a preamble it chooses per platform (desktop: "#version 430 core";
-// OpenGL ES: "#version 310 es" plus default precisions). Write the body in the
-// common subset of GLSL 4.30 core and GLSL ES 3.10: explicit `layout(location)`
-// on stage inputs and outputs, `layout(binding)` on blocks and samplers where a
-// fixed unit matters, no implicit int/float conversions.
+// after a preamble the context's level chooses (engine/gpu/gl_features.h:
+// "#version 430 core" or "#version 330 core" on desktop, "#version 310 es" or
+// "#version 300 es" plus default precisions on OpenGL ES). Write the body in
+// the common subset of GLSL 3.30 core and GLSL ES 3.00, so that it compiles
+// under every one of them: `layout(location)` only on vertex inputs and
+// fragment outputs (stages meet by name), no `layout(binding)` (samplers get
+// units in declaration order, the renderer's block zr_Frame binding 0), no
+// implicit int/float conversions.
 //
 //   #pragma queue Transparent     // Background 1000, Geometry 2000, Transparent 3000, or a number
 //   #pragma blend AlphaBlend      // Opaque | AlphaBlend | Additive | Premultiplied

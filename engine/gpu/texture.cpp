@@ -35,13 +35,24 @@ FormatInfo Format(TextureFormat f, bool srgb) {
 }
 
 void BindForEdit(GLuint texture) {
-    // Unit 47: the last one OpenGL 4.3 and ES 3.1 both guarantee (48 combined units).
-    glActiveTexture(GL_TEXTURE0 + 47);
+    // The last unit of the context (OpenGL 3.3 guarantees 48 combined units,
+    // OpenGL ES 3.0 only 32).
+    const int units = GraphicsDevice::info().maxTextureUnits;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(units > 0 ? units - 1 : 31));
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 
 bool IsEs() {
-    return GraphicsDevice::info().version.es;
+    return GraphicsDevice::features().level.es;
+}
+
+FormatInfo StorageFormat(TextureFormat f, bool srgb) {
+    if (GraphicsDevice::features().norm16) return Format(f, srgb);
+    // Without 16-bit unsigned normalised textures the same texels are held as
+    // 16-bit floats (exact for 0 and 1, within 1/2048 elsewhere).
+    if (f == TextureFormat::R16) return {GL_R16F, GL_RED, GL_HALF_FLOAT, false};
+    if (f == TextureFormat::RGBA16) return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, true};
+    return Format(f, srgb);
 }
 }  // namespace gl
 
@@ -116,7 +127,7 @@ uint32_t Texture::nativeHandle() const {
 uint32_t Texture::glInternalFormat() const {
     bool srgb = false;
     if (auto* t2 = dynamic_cast<const Texture2D*>(this)) srgb = !t2->linear();
-    return gl::Format(format_, srgb).internal;
+    return gl::StorageFormat(format_, srgb).internal;
 }
 
 bool Texture::AllocateStorage() const {
@@ -127,7 +138,19 @@ bool Texture::AllocateStorage() const {
     if (id_ && gl::Live(generation_)) return true;
     glGenTextures(1, &id_);
     gl::BindForEdit(id_);
-    glTexStorage2D(GL_TEXTURE_2D, mipCount_, glInternalFormat(), width_, height_);
+    if (GraphicsDevice::features().textureStorage) {
+        glTexStorage2D(GL_TEXTURE_2D, mipCount_, glInternalFormat(), width_, height_);
+    } else {
+        bool srgb = false;
+        if (auto* t2 = dynamic_cast<const Texture2D*>(this)) srgb = !t2->linear();
+        const gl::FormatInfo f = gl::StorageFormat(format_, srgb);
+        for (int level = 0, w = width_, h = height_; level < mipCount_; ++level) {
+            glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(f.internal), w, h, 0, f.format,
+                         f.type, nullptr);
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+        }
+    }
     generation_ = GraphicsDevice::generation();
     ApplySampler();
     return GraphicsDevice::CheckErrors("Texture storage");
@@ -183,10 +206,21 @@ bool Texture::ReadPixels(std::vector<Color>& out) const {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     std::vector<float> raw;
+    // OpenGL ES reads 8-bit colour targets only as bytes.
+    const bool bytes = !GraphicsDevice::features().readFloatFromUnorm &&
+                       (format_ == TextureFormat::R8 || format_ == TextureFormat::RG8 ||
+                        format_ == TextureFormat::RGBA8);
     if (complete) {
-        raw.resize(static_cast<size_t>(width_) * height_ * 4);
+        const size_t n = static_cast<size_t>(width_) * height_ * 4;
+        raw.resize(n);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, raw.data());
+        if (bytes) {
+            std::vector<uint8_t> b(n);
+            glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, b.data());
+            for (size_t i = 0; i < n; ++i) raw[i] = static_cast<float>(b[i]) / 255.0f;
+        } else {
+            glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, raw.data());
+        }
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prevRead));
     glDeleteFramebuffers(1, &fbo);
@@ -348,12 +382,64 @@ void Texture2D::SetRawData(const void* data, size_t bytes) {
 void Texture2D::Apply(bool updateMipmaps) {
     if (!GraphicsDevice::available()) return;
     if (!AllocateStorage()) return;
-    const auto f = gl::Format(format_, !linear_);
+    Upload(0, 0, width_, height_);
     gl::BindForEdit(id_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, f.type, pixels_.data());
     if (updateMipmaps && mipCount_ > 1) glGenerateMipmap(GL_TEXTURE_2D);
     GraphicsDevice::CheckErrors("Texture2D::Apply");
+}
+
+void Texture2D::ApplyRegion(int x, int y, int w, int h) {
+    if (!GraphicsDevice::available()) return;
+    const int x0 = std::clamp(x, 0, width_), y0 = std::clamp(y, 0, height_);
+    const int x1 = std::clamp(x + w, 0, width_), y1 = std::clamp(y + h, 0, height_);
+    if (x0 >= x1 || y0 >= y1) return;
+    // A texture without storage yet goes up whole.
+    if (!gl::Live(generation_)) {
+        Apply(false);
+        return;
+    }
+    Upload(x0, y0, x1 - x0, y1 - y0);
+    GraphicsDevice::CheckErrors("Texture2D::ApplyRegion");
+}
+
+void Texture2D::Upload(int x, int y, int w, int h) const {
+    const gl::FormatInfo f = gl::StorageFormat(format_, !linear_);
+    const int bpp = BytesPerPixel(format_);
+    gl::BindForEdit(id_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const gl::FormatInfo given = gl::Format(format_, !linear_);
+    if (f.type == given.type) {
+        // The rows of the rectangle are read in place from the whole image.
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, width_);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, f.format, f.type,
+                        pixels_.data() + (static_cast<size_t>(y) * width_ + x) * bpp);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        return;
+    }
+    // 16-bit unsigned normalised texels held as 16-bit floats.
+    std::vector<uint16_t> half(static_cast<size_t>(w) * h * ChannelCount(format_));
+    const int n = ChannelCount(format_);
+    size_t k = 0;
+    for (int row = y; row < y + h; ++row)
+        for (int i = 0; i < w * n; ++i) {
+            uint16_t u;
+            std::memcpy(&u, &pixels_[(static_cast<size_t>(row) * width_ + x) * bpp + i * 2], 2);
+            half[k++] = glm::packHalf1x16(static_cast<float>(u) / 65535.0f);
+        }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, f.format, f.type, half.data());
+}
+
+void Texture2D::SetRawRegion(int x, int y, int w, int h, const void* data) {
+    if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > width_ || y + h > height_) {
+        Log::Error("Texture2D::SetRawRegion: {}x{} at ({}, {}) is outside a {}x{} texture", w, h, x,
+                   y, width_, height_);
+        return;
+    }
+    const size_t bpp = static_cast<size_t>(BytesPerPixel(format_));
+    const auto* src = static_cast<const uint8_t*>(data);
+    for (int row = 0; row < h; ++row)
+        std::memcpy(&pixels_[(static_cast<size_t>(y + row) * width_ + x) * bpp],
+                    src + static_cast<size_t>(row) * w * bpp, static_cast<size_t>(w) * bpp);
 }
 
 uint32_t Texture2D::nativeHandle() const {

@@ -133,16 +133,26 @@ class Texture2D : public Texture {
     // Raw level-0 bytes in the format's layout, bottom row first.
     const std::vector<uint8_t>& rawData() const { return pixels_; }
     void SetRawData(const void* data, size_t bytes);
+    // Raw bytes of the rectangle of `w` x `h` pixels at (x, y), rows bottom
+    // first and tightly packed. A rectangle outside the texture is logged and ignored.
+    void SetRawRegion(int x, int y, int w, int h, const void* data);
 
     // Uploads level 0 and, with `updateMipmaps` and a mip chain, the lower
     // levels. Without a context the pixels wait for the next Apply.
     void Apply(bool updateMipmaps = true);
+    // Uploads only the rectangle of level 0 at (x, y), `w` x `h` pixels
+    // (clipped to the texture), leaving the lower levels as they are: for
+    // textures changed a part at a time. A texture not on the GPU yet goes
+    // up whole.
+    void ApplyRegion(int x, int y, int w, int h);
 
     uint32_t nativeHandle() const override;
 
     explicit Texture2D(const Texture2DDef& def);  // use Create
 
   private:
+    void Upload(int x, int y, int w, int h) const;  // level 0, storage made
+
     bool linear_;
     std::vector<uint8_t> pixels_;
 };

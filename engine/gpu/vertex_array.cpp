@@ -56,6 +56,16 @@ void VertexArray::SetAttribute(const VertexAttribute& a) {
     if (!Bind()) return;
     const auto loc = static_cast<GLuint>(a.location);
     glEnableVertexAttribArray(loc);
+    if (!GraphicsDevice::features().attribBinding) {
+        // OpenGL 3.3 / ES 3.0 tie the format to a buffer: the attribute is set
+        // up (again) whenever its binding is fed.
+        std::erase_if(attributes_,
+                      [&](const VertexAttribute& o) { return o.location == a.location; });
+        attributes_.push_back(a);
+        if (a.binding >= 0 && a.binding < 4 && feeds_[a.binding].stride > 0) Point(a);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return;
+    }
     switch (a.type) {
         case AttributeType::Float:
             glVertexAttribFormat(loc, a.components, GL_FLOAT, GL_FALSE,
@@ -73,6 +83,26 @@ void VertexArray::SetAttribute(const VertexAttribute& a) {
     glVertexAttribBinding(loc, static_cast<GLuint>(a.binding));
 }
 
+void VertexArray::Point(const VertexAttribute& a) {
+    const Feed& f = feeds_[a.binding];
+    const auto loc = static_cast<GLuint>(a.location);
+    const std::shared_ptr<GpuBuffer>& buffer = buffers_[a.binding];
+    glBindBuffer(GL_ARRAY_BUFFER, buffer && buffer->valid() ? buffer->nativeHandle() : 0);
+    const void* at = reinterpret_cast<const void*>(static_cast<uintptr_t>(f.offset + a.offset));
+    switch (a.type) {
+        case AttributeType::Float:
+            glVertexAttribPointer(loc, a.components, GL_FLOAT, GL_FALSE, f.stride, at);
+            break;
+        case AttributeType::UByteNormalized:
+            glVertexAttribPointer(loc, a.components, GL_UNSIGNED_BYTE, GL_TRUE, f.stride, at);
+            break;
+        case AttributeType::Half:
+            glVertexAttribPointer(loc, a.components, GL_HALF_FLOAT, GL_FALSE, f.stride, at);
+            break;
+    }
+    glVertexAttribDivisor(loc, f.perInstance ? 1 : 0);
+}
+
 void VertexArray::SetVertexBuffer(int binding, std::shared_ptr<GpuBuffer> buffer,
                                   size_t offsetBytes, int strideBytes, bool perInstance) {
     if (binding < 0 || binding >= 4) {
@@ -80,6 +110,14 @@ void VertexArray::SetVertexBuffer(int binding, std::shared_ptr<GpuBuffer> buffer
         return;
     }
     if (!Bind()) return;
+    if (!GraphicsDevice::features().attribBinding) {
+        buffers_[binding] = std::move(buffer);
+        feeds_[binding] = {offsetBytes, strideBytes, perInstance};
+        for (const VertexAttribute& a : attributes_)
+            if (a.binding == binding) Point(a);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return;
+    }
     const GLuint id = buffer && buffer->valid() ? buffer->nativeHandle() : 0;
     glBindVertexBuffer(static_cast<GLuint>(binding), id, static_cast<GLintptr>(offsetBytes),
                        strideBytes);

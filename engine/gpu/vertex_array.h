@@ -2,8 +2,9 @@
 // A vertex array: which buffers feed which vertex attributes, plus the index
 // buffer, and the draw calls on it. Meshes, the instanced renderer and the UI
 // draw through it. Attribute formats and buffer bindings are separate (GL 4.3 /
-// ES 3.1 vertex attribute binding), so a per-instance buffer can be re-pointed
-// at another offset between draws without touching the formats.
+// ES 3.1 vertex attribute binding; on OpenGL 3.3 / ES 3.0 the vertex array
+// combines them into attribute pointers itself), so a per-instance buffer can
+// be re-pointed at another offset between draws without touching the formats.
 //
 // Draw calls go into the current render target with the current program and
 // state (Material::Bind, Graphics::ApplyState) and are counted in
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/gpu/buffer.h"
 
@@ -64,6 +66,17 @@ class VertexArray {
   private:
     VertexArray() = default;
     bool Bind();
+    void Point(const VertexAttribute& a);  // OpenGL 3.3 / ES 3.0: the attribute from its feed
+
+    // Without vertex attribute binding (OpenGL 3.3 / ES 3.0) the formats and
+    // feeds are kept here and combined into attribute pointers.
+    struct Feed {
+        size_t offset = 0;
+        int stride = 0;
+        bool perInstance = false;
+    };
+    std::vector<VertexAttribute> attributes_;
+    Feed feeds_[4];
     uint32_t id_ = 0;
     uint64_t generation_ = 0;
     IndexType indexType_ = IndexType::U32;

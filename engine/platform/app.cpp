@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
+#include "engine/gpu/gl_features.h"
 #include "engine/gpu/gpu_context.h"
 #include "engine/platform/input.h"
 #include "engine/platform/screenshot.h"
@@ -61,6 +62,8 @@ constexpr EngineOption kEngineOptions[] = {
     {"--input", "FILE", "scripted input by frame number"},
     {"--screenshot", "FILE.png", "write the last frame as a PNG"},
     {"--size", "WxH", "window or offscreen size (default 1280x720)"},
+    {"--gl", "LEVEL",
+     "draw as OpenGL 3.3 or 4.3, or ES es3.0 / es3.1 (default: $ZR_GL, else the driver's)"},
     {"--help", "", "this text (also -h)"},
 };
 
@@ -135,6 +138,11 @@ bool ParseArgs(const AppConfig& app, const std::vector<std::string>& argv, AppAr
             if (!value(out.inputFile)) return false;
         } else if (a == "--screenshot") {
             if (!value(out.screenshot)) return false;
+        } else if (a == "--gl") {
+            if (!value(out.gl)) return false;
+            std::optional<GlVersion> level;
+            if (!ParseGlLevel(out.gl, level))
+                return error = "--gl takes 3.3, 4.3 (or newer), es3.0, es3.1 or auto", false;
         } else if (a == "--size") {
             if (!value(v)) return false;
             const auto x = v.find('x');
@@ -344,11 +352,16 @@ int RunApp(const AppConfig& app, const AppArgs& argsIn, const AppHooks& hooks) {
         std::unique_ptr<Window> window;
         std::unique_ptr<GpuContext> offscreen;
         GpuFailure failure = GpuFailure::None;
-        if (!args.headless) {
+        std::optional<GlVersion> level;
+        if (!RequestedGlLevel(args.gl, level, error)) {
+            Log::Error("{}", error);
+            code = 1;
+        } else if (!args.headless) {
             WindowDef wd;
             wd.title = app.windowTitle;
             wd.width = args.width;
             wd.height = args.height;
+            wd.level = level;
             window = Window::Create(wd, error, &failure);
             if (!window) {
                 Log::Error("The game window cannot be opened: {}{}", error,
@@ -363,6 +376,7 @@ int RunApp(const AppConfig& app, const AppArgs& argsIn, const AppHooks& hooks) {
             GpuContextDef gd;
             gd.width = args.width;
             gd.height = args.height;
+            gd.level = level;
             offscreen = GpuContext::Create(gd, error, &failure);
             if (!offscreen) code = ExitCodeFor(failure);
         }

@@ -43,6 +43,9 @@ struct AppArgs {
     std::string inputFile;   // --input FILE, may be empty
     std::string screenshot;  // --screenshot FILE, may be empty
     int width = 1280, height = 720;
+    // --gl LEVEL: the GL level to draw with (engine/gpu/gl_features.h); empty
+    // takes $ZR_GL, else the driver's.
+    std::string gl;
     bool help = false;
 };
 

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include "engine/core/log.h"
+#include "engine/gpu/gl_features.h"
 #include "engine/gpu/graphics_device.h"
 #include "engine/platform/input.h"
 #include "engine/platform/internal/sdl_input.h"
@@ -81,6 +82,12 @@ std::unique_ptr<Window> Window::Create(const WindowDef& def, std::string& error,
     if (def.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (def.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
+    std::optional<GlVersion> level = def.level;
+    if (!level && !RequestedGlLevel("", level, error)) {
+        Log::Error("{}", error);
+        return nullptr;
+    }
+    const GlContextPlan plan = PlanGlContext(def.required, level);
     auto attempt = [&](int major, int minor, bool core) {
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -90,7 +97,7 @@ std::unique_ptr<Window> Window::Create(const WindowDef& def, std::string& error,
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
         }
-        if (def.required.es)
+        if (plan.es)
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         else if (core)
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -106,14 +113,16 @@ std::unique_ptr<Window> Window::Create(const WindowDef& def, std::string& error,
     };
     // A driver that cannot make the required version still makes some context,
     // so the message can say what it offers.
-    if (!attempt(def.required.major, def.required.minor, true) && !attempt(3, 2, true) &&
-        !attempt(0, 0, false)) {
+    bool made = false;
+    for (const GlContextPlan::Try& t : plan.tries)
+        if ((made = attempt(t.major, t.minor, t.core))) break;
+    if (!made) {
         error = fmt::format("Cannot create an OpenGL context: {}", SDL_GetError());
         Log::Error("{}", error);
         return nullptr;
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
-    if (!GraphicsDevice::Attach(def.required, def.debugOutput, error, fail)) {
+    if (!GraphicsDevice::Attach(def.required, level, def.debugOutput, error, fail)) {
         Log::Error("{}", error);
         return nullptr;
     }

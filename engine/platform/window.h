@@ -1,5 +1,6 @@
 #pragma once
-// The desktop window: an SDL2 window with an OpenGL 4.3 core context (loaded
+// The desktop window: an SDL2 window with an OpenGL core context, 4.3 or 3.3
+// (OpenGL ES 3.1 or 3.0; the level of engine/gpu/gl_features.h) (loaded
 // through libepoxy), resizable, high-DPI aware, with a fullscreen toggle on F11
 // and Alt+Enter. Creating it attaches the GraphicsDevice; cameras without a
 // target texture then draw into its back buffer.
@@ -33,6 +34,8 @@ struct WindowDef {
     bool vsync = true;
     // The version the context must offer (tests ask for an impossible one).
     GlVersion required = kRequiredGlVersion;
+    // The level to draw with: empty takes $ZR_GL, else the driver's version.
+    std::optional<GlVersion> level;
     bool debugOutput = true;  // driver debug messages into the log
 };
 
@@ -40,7 +43,8 @@ class Window {
   public:
     // Opens the window and its context. On failure returns nullptr with `error`
     // set (and logged) and `failure` (when given) saying why: VersionTooOld for
-    // a driver below OpenGL 4.3 (the app exits with ExitCodeFor(failure) == 2),
+    // a driver below OpenGL 3.3 or the level asked for (the app exits with
+    // ExitCodeFor(failure) == 2),
     // NoContext when there is no display or no GL at all.
     static std::unique_ptr<Window> Create(const WindowDef& def, std::string& error,
                                           GpuFailure* failure = nullptr);

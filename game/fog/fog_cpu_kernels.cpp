@@ -223,6 +223,9 @@ void CSLerp(const KernelCall& c) {
     auto& out = result.texelsToPatch();
     const auto& src = input.texels();
     const int iw = input.width(), ih = input.height();
+    // Whole steps of 1/1024 are exact in 16- and 32-bit floats: nothing to round.
+    const bool exact = result.format() == engine::TextureFormat::RGBA16F ||
+                       result.format() == engine::TextureFormat::RGBA32F;
     TexelRect changed, active;
     for (int y = work.y0; y < work.y1; ++y)
         for (int x = work.x0; x < work.x1; ++x) {
@@ -233,7 +236,7 @@ void CSLerp(const KernelCall& c) {
             if (!both) target = std::max(target, kept);
             const int next = kept + std::clamp(target - kept, -step, step);
             const float v = static_cast<float>(next) / 1024.0f;
-            const Vec4 q = result.Quantize({v, v, v, 1.0f});
+            const Vec4 q = exact ? Vec4{v, v, v, 1.0f} : result.Quantize({v, v, v, 1.0f});
             if (texel != q) {
                 texel = q;
                 changed.Include(x, y);

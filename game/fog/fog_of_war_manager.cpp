@@ -167,6 +167,8 @@ void FogOfWarManager::Initialize() {
     m_FogOfWarCheckComputeHandler->Initialize();
     m_FogOfWarInputRenderTexture.reset();
     m_FogOfWarResultRenderTexture.reset();
+    maskBehind_ = false;
+    upscaledFogVersion_ = 0;
 }
 
 void FogOfWarManager::CleanupComputeHandlers() {
@@ -215,7 +217,14 @@ void FogOfWarManager::CheckRenderTexture() {
 void FogOfWarManager::UpdateFogOfWar() {
     if (!m_FogOfWarComputeHandler) return;
     m_FogOfWarInputRenderTexture = m_FogOfWarComputeHandler->Run();
+    // Fading put off must happen against the input it was due with, before
+    // a new fog changes that input.
+    if (m_LerpComputeShaderHandler && m_LerpComputeShaderHandler->deferredSteps() > 0 &&
+        m_FogOfWarInputRenderTexture &&
+        m_FogOfWarInputRenderTexture->version() != upscaledFogVersion_)
+        m_LerpComputeShaderHandler->RunDeferred();
     UpscaleTexture();
+    if (m_FogOfWarInputRenderTexture) upscaledFogVersion_ = m_FogOfWarInputRenderTexture->version();
 }
 
 void FogOfWarManager::UpscaleTexture() {
@@ -227,6 +236,16 @@ void FogOfWarManager::UpscaleTexture() {
 void FogOfWarManager::LerpTexture() {
     if (!m_FogOfWarInputRenderTexture || !m_LerpComputeShaderHandler) return;
     m_LerpComputeShaderHandler->SetLerpInput(m_FogOfWarResultRenderTexture);
+    // On the CPU, while nothing shows the mask, the fading and the blur wait
+    // until a fog query needs the mask (ShowsFog); the queries then see the
+    // very mask the passes run every time would have made.
+    if (backend_ == FogBackend::Cpu && !ShowsFog()) {
+        m_LerpComputeShaderHandler->Defer();
+        maskBehind_ = true;
+        return;
+    }
+    m_LerpComputeShaderHandler->RunDeferred();
+    maskBehind_ = false;
     const std::shared_ptr<engine::compute::Texture> kept = m_LerpComputeShaderHandler->Run();
     const std::shared_ptr<engine::compute::Texture> blurred = Blur(kept, m_BlurIterations);
     if (!blurred) return;
@@ -271,8 +290,24 @@ std::shared_ptr<engine::compute::Texture> FogOfWarManager::Blur(
     return m_BlurRenderTexture;
 }
 
+void FogOfWarManager::CatchUpMask() {
+    if (!maskBehind_ || !m_LerpComputeShaderHandler) return;
+    maskBehind_ = false;
+    m_LerpComputeShaderHandler->RunDeferred();
+    const std::shared_ptr<engine::compute::Texture> blurred =
+        Blur(m_LerpComputeShaderHandler->m_FogOfWarFinalTexture, m_BlurIterations);
+    if (blurred) m_FogOfWarCheckComputeHandler->SetFogOfWarFinalTexture(blurred);
+}
+
+std::shared_ptr<engine::compute::Texture> FogOfWarManager::FinalMask() {
+    if (!m_FogOfWarCheckComputeHandler) return nullptr;
+    CatchUpMask();
+    return m_FogOfWarCheckComputeHandler->m_StartTexture;
+}
+
 bool FogOfWarManager::IsPositionInFog(const engine::Vec3& worldposition) {
     if (!m_FogOfWarCheckComputeHandler) return false;
+    CatchUpMask();
     const glm::ivec2 cell = WorldPositionToMapPosition(worldposition);
     if (cell.x < 0 || cell.y < 0 || cell.x >= m_Resolution || cell.y >= m_ResolutionHeight)
         return true;

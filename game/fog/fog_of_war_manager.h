@@ -27,7 +27,11 @@
 //
 // Timers: the fog computation (UpdateFogOfWar) at once and every
 // m_FogUpdateInterval seconds; the fading (LerpTexture) at once and every
-// 0.02 s of game time. Destroying the manager disposes the passes, clears the
+// 0.02 s of game time. On the CPU back end, while nothing shows the mask
+// (ShowsFog: a headless game), the fading runs are put off and the blur
+// skipped until a fog query asks (IsPositionInFog), which then answers from
+// the same mask as if every run had happened; only the changed part of the
+// mask is uploaded when it is shown. Destroying the manager disposes the passes, clears the
 // output texture, releases the GPU textures and buffers and frees INSTANCE.
 
 #include <cstdint>
@@ -156,8 +160,20 @@ class FogOfWarManager : public engine::Component {
     void Awake() override;
     void OnDestroy() override;
 
+    // Whether anything shows the final mask: the output texture, or the fog
+    // plane's material while a GL context can draw it (an enabled renderer
+    // on an active plane, and a camera). Headless runs without a context
+    // show nothing.
+    bool ShowsFog() const;
+    // The final mask (what the plane shows and the queries read) brought up
+    // to date: the fading and blur put off while nothing showed it run now.
+    // Null before the first fading.
+    std::shared_ptr<engine::compute::Texture> FinalMask();
+
   private:
     VisionBlocker* FindBlocker(const engine::Ref<engine::Collider>& c);
+    // Runs the fading and the blur put off while nothing showed the mask.
+    void CatchUpMask();
     void ReleaseTextures();
 
     FogBackend backend_ = FogBackend::Cpu;
@@ -166,6 +182,8 @@ class FogOfWarManager : public engine::Component {
     // empty when they hold nothing known. Moving blockers are re-registered
     // often without covering other cells: an unchanged map is not rebuilt.
     std::vector<uint8_t> blockingCells_;
+    bool maskBehind_ = false;          // fading runs put off since the last mask
+    uint64_t upscaledFogVersion_ = 0;  // the fog output's version at the last upscale
 };
 
 }  // namespace game

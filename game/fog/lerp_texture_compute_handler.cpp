@@ -1,5 +1,7 @@
 #include "game/fog/lerp_texture_compute_handler.h"
 
+#include <algorithm>
+
 #include "engine/core/time.h"
 
 namespace game {
@@ -37,6 +39,21 @@ std::shared_ptr<engine::compute::Texture> LerpTextureComputeHandler::Run() {
     m_ComputeShader->Dispatch(m_KernelHandle, m_Width / 8, m_Height / 8, 1);
     m_LastTime = engine::Time::time();
     return m_FogOfWarFinalTexture;
+}
+
+void LerpTextureComputeHandler::Defer() {
+    const float delta = std::clamp((engine::Time::time() - m_LastTime) * m_LerpSpeed, 0.0f, 1.0f);
+    m_DeferredSteps = std::min(m_DeferredSteps + static_cast<int>(delta * 1024.0f), 1024);
+    m_LastTime = engine::Time::time();
+}
+
+void LerpTextureComputeHandler::RunDeferred() {
+    if (m_DeferredSteps == 0 || !m_ComputeShader || m_KernelHandle < 0) return;
+    // Half a step above the whole steps, so that truncating gives them back exactly.
+    m_ComputeShader->SetFloat("DeltaTime", (static_cast<float>(m_DeferredSteps) + 0.5f) / 1024.0f);
+    m_ComputeShader->SetBool("DissapearVision", m_DissapearVision);
+    m_ComputeShader->Dispatch(m_KernelHandle, m_Width / 8, m_Height / 8, 1);
+    m_DeferredSteps = 0;
 }
 
 void LerpTextureComputeHandler::Dispose() {}

@@ -7,7 +7,7 @@
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
 uniform vec4 _Color;
-layout(location = 0) in vec2 vUv;
+in vec2 vUv;
 layout(location = 0) out vec4 outColor;
 void main() {
     outColor = texture(_MainTex, vUv) * _Color;

@@ -9,11 +9,11 @@ uniform float _Glossiness;  // 0 matte .. 1 shiny
 uniform sampler2DShadow zr_ShadowMap;
 
 #ifdef VERTEX
-layout(location = 0) out vec3 vWorldPos;
-layout(location = 1) out vec3 vNormal;
-layout(location = 2) out vec2 vUv;
-layout(location = 3) out vec4 vColor;
-layout(location = 4) out vec4 vShadowPos;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShadowPos;
 void main() {
     mat4 model = zrModel();
     vec4 world = model * vec4(aPosition, 1.0);
@@ -31,11 +31,11 @@ void main() {
 #endif
 
 #ifdef FRAGMENT
-layout(location = 0) in vec3 vWorldPos;
-layout(location = 1) in vec3 vNormal;
-layout(location = 2) in vec2 vUv;
-layout(location = 3) in vec4 vColor;
-layout(location = 4) in vec4 vShadowPos;
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShadowPos;
 layout(location = 0) out vec4 outColor;
 
 float ShadowFactor() {

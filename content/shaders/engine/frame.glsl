@@ -1,7 +1,8 @@
-// Per-frame values the renderer fills for each camera (std140, binding 0), and
+// Per-frame values the renderer fills for each camera (std140; the engine binds
+// the block at 0, as GLSL 3.30 and ES 3.00 have no layout(binding)), and
 // the vertex inputs of every mesh draw: per vertex at locations 0..3, per
 // instance at 4..8 (the model matrix's columns and a colour).
-layout(std140, binding = 0) uniform zr_Frame {
+layout(std140) uniform zr_Frame {
     mat4 zr_ViewProj;
     mat4 zr_ShadowMatrix;    // world to shadow map (xy texture position, z depth, all 0..1)
     vec4 zr_CameraPos;       // xyz world position

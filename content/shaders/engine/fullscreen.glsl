@@ -2,7 +2,7 @@
 // made from gl_VertexID (no vertex buffer). vUv runs 0..1 across the target,
 // origin bottom left.
 #ifdef VERTEX
-layout(location = 0) out vec2 vUv;
+out vec2 vUv;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vUv = p;

@@ -8,8 +8,8 @@ uniform vec4 _Color;
 uniform sampler2D _MainTex;
 
 #ifdef VERTEX
-layout(location = 0) out vec2 vUv;
-layout(location = 1) out vec4 vColor;
+out vec2 vUv;
+out vec4 vColor;
 void main() {
     vUv = aUv;
     vColor = aColor * iColor;
@@ -18,8 +18,8 @@ void main() {
 #endif
 
 #ifdef FRAGMENT
-layout(location = 0) in vec2 vUv;
-layout(location = 1) in vec4 vColor;
+in vec2 vUv;
+in vec4 vColor;
 layout(location = 0) out vec4 outColor;
 #ifndef UNLIT_CUSTOM_FRAGMENT
 void main() {

@@ -11,7 +11,7 @@
 
 #ifdef FRAGMENT
 uniform highp sampler2D _MainTex;
-layout(location = 0) in vec2 vUv;
+in vec2 vUv;
 layout(location = 0) out vec4 outColor;
 
 vec4 At(ivec2 p, ivec2 size) {

@@ -27,6 +27,10 @@ struct FormatInfo {
     bool imageOk;     // usable as a random-write image
 };
 FormatInfo Format(TextureFormat f, bool srgb = false);
+// The format a texture is stored in on this context's level (OpenGL ES holds
+// R16 and RGBA16 as 16-bit floats); the transfer format and type are what
+// uploads must give.
+FormatInfo StorageFormat(TextureFormat f, bool srgb = false);
 
 // Whether the context is OpenGL ES (shaders get the ES preamble).
 bool IsEs();

@@ -27,14 +27,14 @@ layout(location = 7) in vec4 aClip;
 
 uniform vec4 _Screen;  // xy: the layout's screen size in pixels
 
-layout(location = 0) out vec2 vPos;
-layout(location = 1) out vec2 vUv;
-layout(location = 2) out vec2 vLocal;
-layout(location = 3) out vec2 vSize;
-layout(location = 4) out vec4 vColor;
-layout(location = 5) out vec4 vShape;
-layout(location = 6) out vec4 vFill;
-layout(location = 7) out vec4 vClip;
+out vec2 vPos;
+out vec2 vUv;
+out vec2 vLocal;
+out vec2 vSize;
+out vec4 vColor;
+out vec4 vShape;
+out vec4 vFill;
+out vec4 vClip;
 
 void main() {
     vPos = aPos;
@@ -51,16 +51,16 @@ void main() {
 #endif
 
 #ifdef FRAGMENT
-layout(location = 0) in vec2 vPos;
-layout(location = 1) in vec2 vUv;
-layout(location = 2) in vec2 vLocal;
-layout(location = 3) in vec2 vSize;
-layout(location = 4) in vec4 vColor;
-layout(location = 5) in vec4 vShape;
-layout(location = 6) in vec4 vFill;
-layout(location = 7) in vec4 vClip;
+in vec2 vPos;
+in vec2 vUv;
+in vec2 vLocal;
+in vec2 vSize;
+in vec4 vColor;
+in vec4 vShape;
+in vec4 vFill;
+in vec4 vClip;
 
-layout(binding = 0) uniform sampler2D _MainTex;
+uniform sampler2D _MainTex;
 
 layout(location = 0) out vec4 fragColor;
 

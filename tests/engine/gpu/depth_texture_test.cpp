@@ -20,7 +20,7 @@ constexpr const char* kCompare = R"(
 #ifdef FRAGMENT
 uniform sampler2DShadow zr_Depth;
 uniform float _Ref;
-layout(location = 0) in vec2 vUv;
+in vec2 vUv;
 layout(location = 0) out vec4 outColor;
 void main() {
     outColor = vec4(texture(zr_Depth, vec3(vUv, _Ref)), 0.0, 0.0, 1.0);

@@ -38,14 +38,15 @@ TEST(GlVersion, OlderDriverGetsAMessageNamingBothVersions) {
         bool accepted;
     };
     const Case cases[] = {
-        {{4, 3, false}, true},  {{4, 6, false}, true},  {{5, 0, false}, true},
-        {{4, 2, false}, false}, {{3, 3, false}, false}, {{3, 2, true}, false},
+        {{3, 3, false}, true}, {{4, 2, false}, true},  {{4, 6, false}, true},
+        {{5, 0, false}, true}, {{3, 2, false}, false}, {{2, 1, false}, false},
+        {{3, 2, true}, false},
     };
     for (const auto& c : cases) {
         const std::string msg = CheckGlVersion(c.have, kRequiredGlVersion, "TestGPU");
         EXPECT_EQ(msg.empty(), c.accepted) << c.have.major << "." << c.have.minor;
         if (!c.accepted) {
-            EXPECT_NE(msg.find("OpenGL 4.3 or newer is required"), std::string::npos) << msg;
+            EXPECT_NE(msg.find("OpenGL 3.3 or newer is required"), std::string::npos) << msg;
             EXPECT_NE(msg.find("TestGPU"), std::string::npos) << msg;
             EXPECT_NE(msg.find(fmt::format("{}.{}", c.have.major, c.have.minor)), std::string::npos)
                 << msg;
@@ -76,7 +77,7 @@ TEST(GpuContext, OffscreenContextDrawsIntoItsScreen) {
     ZR_REQUIRE_GPU();
     ASSERT_TRUE(GraphicsDevice::available());
     const GlVersion v = GraphicsDevice::info().version;
-    EXPECT_TRUE(v.major > 4 || (v.major == 4 && v.minor >= 3));
+    EXPECT_TRUE(v.major > 3 || (v.major == 3 && v.minor >= 3));
     EXPECT_EQ(GraphicsDevice::screenWidth(), 320);
     EXPECT_EQ(GraphicsDevice::screenHeight(), 240);
 

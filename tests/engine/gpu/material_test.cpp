@@ -15,7 +15,7 @@ constexpr const char* kInvert = R"(
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
 uniform float _Amount;
-layout(location = 0) in vec2 vUv;
+in vec2 vUv;
 layout(location = 0) out vec4 outColor;
 void main() {
     vec4 c = texture(_MainTex, vUv);

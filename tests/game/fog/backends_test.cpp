@@ -195,6 +195,7 @@ TEST(FogBackends, TwoManagersOnTheSameLevelAgreeUpToTheBlurTolerance) {
         gpu->SetVisionBlocker(c);
     }
     w.Step(6);
+    cpu->FinalMask();
     EXPECT_EQ(Bytes(Pixels(*cpu->m_FogOfWarInputRenderTexture)),
               Bytes(Pixels(*gpu->m_FogOfWarInputRenderTexture)));
     EXPECT_EQ(Bytes(Pixels(*cpu->m_FogOfWarResultRenderTexture)),

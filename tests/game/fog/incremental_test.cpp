@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/compute/compute.h"
+#include "engine/gpu/render_texture.h"
 #include "engine/physics/collider.h"
 #include "fog_test_world.h"
 #include "game/fog/fog_blur.h"
@@ -100,6 +101,7 @@ TEST(FogIncremental, MovingSourcesGiveTheSameFogOnBothBackEnds) {
             w.Step(1, 0.05f);
         }
         SCOPED_TRACE(testing::Message() << "checkpoint " << checkpoint);
+        managers[0]->FinalMask();
         std::vector<engine::Color> cpu, gpu;
         ASSERT_TRUE(managers[0]->m_FogOfWarResultRenderTexture->ReadPixels(cpu));
         ASSERT_TRUE(managers[1]->m_FogOfWarResultRenderTexture->ReadPixels(gpu));
@@ -114,6 +116,82 @@ TEST(FogIncremental, MovingSourcesGiveTheSameFogOnBothBackEnds) {
         if (checkpoint == 0) {
             EXPECT_GT(between, 0) << "the fading is under way";
         }
+    }
+}
+
+// While nothing shows the mask, the CPU back end puts the fading and the blur
+// off until a fog query asks; the answers, and the mask they are read from,
+// are those of a manager whose mask is shown (and so made) every 0.02 s.
+TEST(FogIncremental, AFogNobodyLooksAtAnswersAsOneThatIsShown) {
+    if (!fogtest::SharedGpu()) GTEST_SKIP() << "no GL context for the shown fog's output";
+    fogtest::FogWorld w;
+    ASSERT_TRUE(fogtest::UseBackend(FogBackend::Cpu));
+    std::vector<engine::Collider*> walls;
+    auto wall = [&](Vec3 at, Vec3 size) {
+        engine::GameObject* o = w.scene->CreateObject("Wall");
+        o->transform().SetPosition(at);
+        o->transform().SetLocalScale(size);
+        walls.push_back(o->AddComponent<engine::BoxCollider>());
+    };
+    wall({-5, 1.5f, 0}, {0.3f, 3, 10.3f});
+    wall({5, 1.5f, 0}, {0.3f, 3, 10.3f});
+    wall({-3.2f, 1.5f, 5}, {3.9f, 3, 0.3f});
+    wall({3.2f, 1.5f, 5}, {3.9f, 3, 0.3f});
+    std::vector<engine::GameObject*> eyes;
+    for (Vec3 at : {Vec3(-3, 0, -3), Vec3(2, 0, -4)}) {
+        engine::GameObject* eye = w.scene->CreateObject("Eye");
+        eye->transform().SetPosition(at);
+        eye->AddComponent<game::VisionComponent>()->m_VisionRange = 6;
+        eyes.push_back(eye);
+    }
+    game::FogOfWarManager* shown = w.NewManager({0.5f, 0, 0.5f});
+    game::FogOfWarManager* unseen = w.NewManager({0.5f, 0, 0.5f});
+    for (auto* m : {shown, unseen}) m->m_MapWidth = m->m_MapHeight = 32;
+    shown->m_FogOfWarOutput = engine::RenderTexture::Make(
+        {.width = 256, .height = 256, .format = engine::TextureFormat::RGBA16F});
+    FogWorld::Wake(shown);
+    FogWorld::Wake(unseen);
+    EXPECT_TRUE(shown->ShowsFog());
+    EXPECT_FALSE(unseen->ShowsFog()) << "no plane, no output";
+    // The second run repeats the first with the fading that forgets again.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            for (auto* m : {shown, unseen}) {
+                m->m_VisionDissapear = true;
+                m->OnValidate();
+            }
+        }
+        for (engine::Collider* c : walls)
+            for (auto* m : {shown, unseen}) m->SetVisionBlocker(c);
+        int differing = 0, fog = 0, asked = 0;
+        for (int step = 0; step < 150; ++step) {
+            // Out through the doorway and back, at walking speed; frames of
+            // uneven length, as a real frame clock gives.
+            const float dir = step < 75 ? 1.0f : -1.0f;
+            eyes[0]->transform().SetPosition(eyes[0]->transform().position() +
+                                             dir * Vec3{0.02f, 0, 0.07f});
+            eyes[1]->transform().SetPosition(eyes[1]->transform().position() +
+                                             Vec3{-0.03f, 0, 0.01f});
+            w.Step(1, step % 3 == 0 ? 0.031f : 0.014f);
+            if (step % 10 != 9) continue;
+            for (float x = -7.5f; x <= 7.5f; x += 1.0f)
+                for (float z = -7.5f; z <= 7.5f; z += 1.0f) {
+                    const bool a = shown->IsPositionInFog({x, 0, z});
+                    const bool b = unseen->IsPositionInFog({x, 0, z});
+                    differing += a != b;
+                    fog += a;
+                    ++asked;
+                }
+        }
+        SCOPED_TRACE(testing::Message() << "pass " << pass);
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(fog, 0);
+        EXPECT_LT(fog, asked) << "some of it is seen";
+        EXPECT_EQ(unseen->m_LerpComputeShaderHandler->m_FogOfWarFinalTexture->texels(),
+                  shown->m_LerpComputeShaderHandler->m_FogOfWarFinalTexture->texels())
+            << "kept fog after the last query";
+        EXPECT_EQ(unseen->m_BlurRenderTexture->texels(), shown->m_BlurRenderTexture->texels())
+            << "final mask after the last query";
     }
 }
 

@@ -79,8 +79,9 @@ TEST_P(FogPasses, DispatchInGroupsOfEightAndLeaveRowsBeyondTheLastGroupUncompute
         auto& fade = *m->m_LerpComputeShaderHandler;
         EXPECT_EQ(fog.m_ComputeShader->lastDispatch(fog.m_KernelHandle), c.fog);
         EXPECT_EQ(up.m_ComputeShader->lastDispatch(up.m_KernelHandle), c.upscale);
-        EXPECT_EQ(fade.m_ComputeShader->lastDispatch(fade.m_KernelHandle), c.fade);
+        // The query runs the fading where it waits for one (a fog nobody looks at).
         m->IsPositionInFog({0, 0, 0});
+        EXPECT_EQ(fade.m_ComputeShader->lastDispatch(fade.m_KernelHandle), c.fade);
         auto& query = *m->m_FogOfWarCheckComputeHandler;
         EXPECT_EQ(query.m_ComputeShader->lastDispatch(query.m_KernelHandle),
                   (std::array<int, 3>{1, 1, 1}));
@@ -212,6 +213,7 @@ TEST_P(FogPasses, NoBlurIterationsLeaveTheFinalMaskEqualToTheFadingResult) {
     m->m_BlurIterations = 0;
     FogWorld::Wake(m);
     w.Step(4);
+    m->FinalMask();
     const auto kept = Pixels(*m->m_LerpComputeShaderHandler->m_FogOfWarFinalTexture);
     const auto mask = Pixels(*m->m_BlurRenderTexture);
     ASSERT_EQ(kept.size(), mask.size());
