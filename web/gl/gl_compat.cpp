@@ -217,6 +217,10 @@ void glProgramUniformMatrix4fv(GLuint p, GLint l, GLsizei n, GLboolean t, const 
     WithProgram(p, [&] { glUniformMatrix4fv(l, n, t, v); });
 }
 
+void glClearDepth(GLdouble depth) {
+    glClearDepthf(static_cast<GLfloat>(depth));
+}
+
 void glDispatchCompute(GLuint, GLuint, GLuint) {
     Unavailable("glDispatchCompute");
 }

@@ -44,6 +44,7 @@ export async function startBrowser({ width = 720, height = 1280 } = {}) {
   const page = await connect(pageInfo.webSocketDebuggerUrl);
   await page.send("Page.enable");
   await page.send("Runtime.enable");
+  await page.send("Log.enable");  // the browser's own messages (WebGL's among them)
   await page.send("Emulation.setDeviceMetricsOverride",
                   { width, height, deviceScaleFactor: 1, mobile: true });
   return {
@@ -114,6 +115,7 @@ async function connect(url) {
   page.on((m) => {
     if (m.method === "Runtime.consoleAPICalled")
       page.console.push(m.params.args.map((a) => a.value ?? a.description ?? "").join(" "));
+    if (m.method === "Log.entryAdded") page.console.push(`[browser] ${m.params.entry.text}`);
     if (m.method === "Runtime.exceptionThrown")
       page.console.push("exception: " + (m.params.exceptionDetails.exception?.description || m.params.exceptionDetails.text));
   });

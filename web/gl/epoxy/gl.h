@@ -18,6 +18,7 @@ bool epoxy_is_desktop_gl(void);
 }
 #endif
 
+typedef double GLdouble;
 // libepoxy's calling-convention name.
 #ifndef GLAPIENTRY
 #define GLAPIENTRY GL_APIENTRY
@@ -38,6 +39,8 @@ extern "C" {
 #endif
 // Desktop GL 4.3 only (ES has the binding in the shader).
 void glShaderStorageBlockBinding(GLuint program, GLuint index, GLuint binding);
+// Desktop GL's double-precision depth clear.
+void glClearDepth(GLdouble depth);
 // WebGL 2's getBufferSubData (emscripten has it, its GLES 3 header does not).
 void glGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, void* data);
 #ifdef __cplusplus
