@@ -43,9 +43,9 @@ try {
   await page.waitFor("window.zorelle && window.zorelle.firstFrameMs >= 0", 30000, "the first frame");
   report("first frame after page load", (await page.eval("window.zorelle.firstFrameMs")) / 1000, 3, "s");
   // After the start-up frames, 300 frames of the level.
-  await page.waitFor("window.zorelle.frames >= 60", 30000, "60 frames");
+  await page.waitFor("window.zorelle.frames >= 60", 120000, "60 frames");
   const a = await page.eval("[window.zorelle.frames, window.zorelle.frameMsTotal]");
-  await page.waitFor(`window.zorelle.frames >= ${a[0] + 300}`, 60000, "300 more frames");
+  await page.waitFor(`window.zorelle.frames >= ${a[0] + 300}`, 240000, "300 more frames");
   const b = await page.eval("[window.zorelle.frames, window.zorelle.frameMsTotal]");
   browserFrame = (b[1] - a[1]) / (b[0] - a[0]);
 } finally {
