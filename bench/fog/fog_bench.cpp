@@ -9,7 +9,8 @@
 // move one source round a room and step the game's time, as in a level.
 //
 // ZR_BENCH_NO_GPU=1 runs without a GL context: the CPU back end alone, as in
-// a headless game (no mask texture to upload for the fog plane).
+// a headless game (no mask texture to upload for the fog plane; the fading
+// and blur wait for the queries).
 //
 // On a machine without a GPU the "GPU" is Mesa's llvmpipe, which runs the
 // kernels on the CPU: partly on the calling thread (it counts in the GPU
@@ -31,6 +32,7 @@
 #include "engine/core/scene.h"
 #include "engine/gpu/gpu_context.h"
 #include "engine/gpu/graphics_device.h"
+#include "engine/gpu/render_texture.h"
 #include "engine/physics/collider.h"
 #include "engine/serial/asset_library.h"
 #include "game/fog/fog_backend.h"
@@ -103,6 +105,13 @@ struct Level {
         }
         game::FogBackends::SetSetting(game::FogBackendSetting::Cpu);
         cpuFog = Manager(shaders);
+        // With a context the CPU back end's mask is shown (copied into an
+        // output texture), so that every fading and blur runs as on the
+        // OpenGL 3.3 path; a headless game without one puts them off until a
+        // query asks.
+        if (gpu)
+            cpuFog->m_FogOfWarOutput = engine::RenderTexture::Make(
+                {.width = 256, .height = 256, .format = engine::TextureFormat::RGBA16F});
         for (auto* w : walls) {
             if (gpuFog) gpuFog->SetVisionBlocker(w);
             cpuFog->SetVisionBlocker(w);

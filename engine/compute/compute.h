@@ -136,6 +136,9 @@ class Texture {
     // Rounds every texel, or `count` from index `first`, to the format.
     void QuantizeAll();
     void QuantizeRange(size_t first, size_t count);
+    // Rounds `count` values held elsewhere to this texture's format, as
+    // Quantize does one by one.
+    void QuantizeValues(Vec4* values, size_t count) const;
 
     // ---- CPU back end: what changed ----
     // Changes, to a value no texture of the run had before, with every change

@@ -246,7 +246,10 @@ void Texture::QuantizeAll() {
 void Texture::QuantizeRange(size_t first, size_t count) {
     if (first >= texels_.size()) return;
     count = std::min(count, texels_.size() - first);
-    Vec4* p = texels_.data() + first;
+    QuantizeValues(texels_.data() + first, count);
+}
+
+void Texture::QuantizeValues(Vec4* p, size_t count) const {
 #if ZR_COMPUTE_F16C
     if (format_ == TextureFormat::RGBA16F && HasAvxF16c()) {
         RoundHalfBulkAvx(&p->x, count * 4);

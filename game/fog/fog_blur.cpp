@@ -101,7 +101,8 @@ void FogBlurChainCpu::Run(const engine::compute::Texture& source, engine::comput
             const Vec4* above = &rows_[static_cast<size_t>(y + 1 < h ? y + 1 : h - 1) * w];
             Vec4* o = &to[static_cast<size_t>(y) * w];
             for (int x = r.x0; x < r.x1; ++x)
-                o[x] = target.Quantize(((below[x] + 2.0f * mid[x]) + above[x]) * 0.0625f);
+                o[x] = ((below[x] + 2.0f * mid[x]) + above[x]) * 0.0625f;
+            target.QuantizeValues(o + r.x0, static_cast<size_t>(r.x1 - r.x0));
         }
     }
     const engine::compute::TexelRect reach = rect.Grown(passes, w, h);

@@ -78,8 +78,27 @@ void FogOfWarManager::RecalculateBlockingMap() {
         for (const glm::ivec2& cell : b.cells)
             m_VisionBlockingTexture->SetPixel(cell.x, cell.y, {1, 1, 1, 1});
     m_VisionBlockingTexture->Apply(true);
-    if (m_VisionBlockingRenderTexture)
+    if (!m_VisionBlockingRenderTexture) return;
+    if (m_VisionBlockingRenderTexture->backend() == FogBackend::Gpu ||
+        m_VisionBlockingRenderTexture->width() != w ||
+        m_VisionBlockingRenderTexture->height() != h) {
         m_VisionBlockingRenderTexture->CopyFrom(m_VisionBlockingTexture);
+        return;
+    }
+    // The CPU copy takes the cells themselves: 0 and 1 are what the texture
+    // would hold, and only the cells that changed are written.
+    std::vector<engine::Vec4>& texels = m_VisionBlockingRenderTexture->texelsToPatch();
+    engine::compute::TexelRect changed;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + x;
+            const engine::Vec4 v{static_cast<float>(blockingCells_[i]), 0.0f, 0.0f, 1.0f};
+            if (texels[i] != v) {
+                texels[i] = v;
+                changed.Include(x, y);
+            }
+        }
+    m_VisionBlockingRenderTexture->NoteChanged(changed);
 }
 
 }  // namespace game

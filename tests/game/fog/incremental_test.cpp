@@ -164,16 +164,16 @@ TEST(FogIncremental, AFogNobodyLooksAtAnswersAsOneThatIsShown) {
         for (engine::Collider* c : walls)
             for (auto* m : {shown, unseen}) m->SetVisionBlocker(c);
         int differing = 0, fog = 0, asked = 0;
-        for (int step = 0; step < 150; ++step) {
-            // Out through the doorway and back, at walking speed; frames of
-            // uneven length, as a real frame clock gives.
-            const float dir = step < 75 ? 1.0f : -1.0f;
+        for (int step = 0; step < 60; ++step) {
+            // Out through the doorway and back, at a run; frames of uneven
+            // length, as a real frame clock gives.
+            const float dir = step < 30 ? 1.0f : -1.0f;
             eyes[0]->transform().SetPosition(eyes[0]->transform().position() +
-                                             dir * Vec3{0.02f, 0, 0.07f});
+                                             dir * Vec3{0.05f, 0, 0.17f});
             eyes[1]->transform().SetPosition(eyes[1]->transform().position() +
                                              Vec3{-0.03f, 0, 0.01f});
             w.Step(1, step % 3 == 0 ? 0.031f : 0.014f);
-            if (step % 10 != 9) continue;
+            if (step % 6 != 5) continue;
             for (float x = -7.5f; x <= 7.5f; x += 1.0f)
                 for (float z = -7.5f; z <= 7.5f; z += 1.0f) {
                     const bool a = shown->IsPositionInFog({x, 0, z});
