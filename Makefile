@@ -1,5 +1,5 @@
 # The two entry points of the README. Both install missing packages first.
-.PHONY: run test release debug setup test-debug bench soak fuzz clean
+.PHONY: run test release debug setup test-debug bench soak fuzz clean web web-serve web-test web-budgets
 
 JOBS ?= $(shell nproc)
 
@@ -50,6 +50,28 @@ fuzz: setup
 	    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build/fuzz/crash-$$t- \
 	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
+
+# The browser build: build/web/zorelle.html (+ .js, .wasm, .data). Its libraries
+# are built once per version set into ~/.cache/zorelle-web (ZR_WEB_CACHE moves it;
+# RECAST_SRC points at the Recast/Detour source archive).
+web:
+	@JOBS=$(JOBS) bash web/build.sh
+
+# Serves the browser build; WEB_HOST=0.0.0.0 lets a phone on the same network open it.
+WEB_HOST ?= 127.0.0.1
+WEB_PORT ?= 8080
+web-serve: web
+	@python3 web/tools/serve.py --dir build/web --host $(WEB_HOST) --port $(WEB_PORT)
+
+# The browser test in headless Chromium (installs chromium when missing).
+web-test: web release
+	@bash web/tools/need-chromium.sh
+	@ctest --preset web
+
+# Transfer size, first frame and frame time of the browser build against the native one.
+web-budgets: web release
+	@bash web/tools/need-chromium.sh
+	@node --experimental-websocket web/tools/budgets.mjs
 
 clean:
 	@rm -rf build

@@ -1,4 +1,10 @@
 # Every library comes from Debian 12's packages (scripts/setup.sh installs them).
+# The browser build brings its own, built for WebAssembly.
+if(EMSCRIPTEN)
+  include(ZorelleWebDeps)
+  return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(glm REQUIRED)

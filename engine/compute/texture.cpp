@@ -20,6 +20,20 @@ namespace engine::compute {
 
 namespace {
 
+// std::bit_cast where the standard library has it (the browser toolchain's libc++ 13
+// does not).
+template <class To, class From>
+To BitCast(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<To>(from);
+#else
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+#endif
+}
+
 #if ZR_COMPUTE_F16C
 // The CPU back end rounds every texel it writes to RGBA16F; the conversion
 // instructions do four channels at once where the processor has them.
@@ -59,14 +73,14 @@ __attribute__((target("f16c"))) void ToHalvesF16c(const float* v, uint16_t* out,
 #endif
 
 uint16_t FloatToHalfBits(float value) {
-    uint32_t f = std::bit_cast<uint32_t>(value);
+    uint32_t f = BitCast<uint32_t>(value);
     const uint32_t sign = (f >> 16) & 0x8000u;
     f &= 0x7fffffffu;
     uint32_t h;
     if (f >= 0x47800000u) {  // 65536 and above, infinity, NaN
         h = f > 0x7f800000u ? 0x7e00u : 0x7c00u;
     } else if (f < 0x38800000u) {  // below the smallest normal half: subnormal or zero
-        h = static_cast<uint32_t>(std::nearbyint(std::bit_cast<float>(f) * 16777216.0f));
+        h = static_cast<uint32_t>(std::nearbyint(BitCast<float>(f) * 16777216.0f));
     } else {
         const uint32_t odd = (f >> 13) & 1u;
         f += 0xc8000fffu + odd;  // rebias the exponent, round to nearest even
@@ -93,8 +107,8 @@ float HalfBitsToFloat(uint16_t h) {
         const float v = static_cast<float>(mant) / 16777216.0f;
         return sign ? -v : v;
     }
-    if (exp == 31) return std::bit_cast<float>(sign | 0x7f800000u | (mant << 13));
-    return std::bit_cast<float>(sign | ((exp + 112u) << 23) | (mant << 13));
+    if (exp == 31) return BitCast<float>(sign | 0x7f800000u | (mant << 13));
+    return BitCast<float>(sign | ((exp + 112u) << 23) | (mant << 13));
 }
 
 // Versions are unique over every texture of the run, so a reader that keeps

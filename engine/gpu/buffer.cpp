@@ -10,17 +10,46 @@ namespace engine {
 
 // Uploads and read-backs go through the copy targets, so binding a buffer for
 // transfer never changes a vertex array's index buffer or an indexed binding.
+// Index buffers are the exception: WebGL ties a buffer to index data or to
+// everything else at its first binding (the copy targets count as everything
+// else), so they go through the index target with no vertex array bound.
+
+namespace {
+class EditBinding {
+  public:
+    EditBinding(BufferType type, GLuint id, GLenum copyTarget)
+        : target_(type == BufferType::Index ? GL_ELEMENT_ARRAY_BUFFER : copyTarget) {
+        if (target_ == GL_ELEMENT_ARRAY_BUFFER) {
+            glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray_);
+            if (vertexArray_) glBindVertexArray(0);
+        }
+        glBindBuffer(target_, id);
+    }
+    ~EditBinding() {
+        glBindBuffer(target_, 0);
+        if (vertexArray_) glBindVertexArray(static_cast<GLuint>(vertexArray_));
+    }
+    EditBinding(const EditBinding&) = delete;
+    EditBinding& operator=(const EditBinding&) = delete;
+    GLenum target() const { return target_; }
+
+  private:
+    GLenum target_;
+    GLint vertexArray_ = 0;
+};
+}  // namespace
 
 GpuBuffer::GpuBuffer(BufferType type, int count, int stride, BufferUsage usage)
     : type_(type), count_(count), stride_(stride), usage_(usage) {
     glGenBuffers(1, &id_);
     generation_ = GraphicsDevice::generation();
-    glBindBuffer(GL_COPY_WRITE_BUFFER, id_);
-    // Zero-filled so a kernel reading an element nobody wrote sees 0, not garbage.
-    std::vector<uint8_t> zeros(sizeBytes(), 0);
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(sizeBytes()), zeros.data(),
-                 usage == BufferUsage::Static ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    {
+        const EditBinding bound(type_, id_, GL_COPY_WRITE_BUFFER);
+        // Zero-filled so a kernel reading an element nobody wrote sees 0, not garbage.
+        std::vector<uint8_t> zeros(sizeBytes(), 0);
+        glBufferData(bound.target(), static_cast<GLsizeiptr>(sizeBytes()), zeros.data(),
+                     usage == BufferUsage::Static ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+    }
     GraphicsDevice::CheckErrors("GpuBuffer::Create");
 }
 
@@ -67,10 +96,9 @@ bool GpuBuffer::SetData(const void* data, size_t bytes, size_t offsetBytes) {
         return false;
     }
     if (bytes == 0) return true;
-    glBindBuffer(GL_COPY_WRITE_BUFFER, id_);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offsetBytes),
+    const EditBinding bound(type_, id_, GL_COPY_WRITE_BUFFER);
+    glBufferSubData(bound.target(), static_cast<GLintptr>(offsetBytes),
                     static_cast<GLsizeiptr>(bytes), data);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     return true;
 }
 
@@ -116,12 +144,10 @@ bool GpuBuffer::Stream(const void* data, size_t bytes) {
         while (n < needed) n *= 2;
         count_ = n;
     }
-    glBindBuffer(GL_COPY_WRITE_BUFFER, id_);
+    const EditBinding bound(type_, id_, GL_COPY_WRITE_BUFFER);
     // Orphaning: the driver hands out fresh storage while in-flight draws keep the old.
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(sizeBytes()), nullptr,
-                 GL_DYNAMIC_DRAW);
-    if (bytes) glBufferSubData(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    glBufferData(bound.target(), static_cast<GLsizeiptr>(sizeBytes()), nullptr, GL_DYNAMIC_DRAW);
+    if (bytes) glBufferSubData(bound.target(), 0, static_cast<GLsizeiptr>(bytes), data);
     return true;
 }
 
@@ -130,10 +156,9 @@ void GpuBuffer::Reserve(int count) {
     int n = count_;
     while (n < count) n *= 2;
     count_ = n;
-    glBindBuffer(GL_COPY_WRITE_BUFFER, id_);
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(sizeBytes()), nullptr,
+    const EditBinding bound(type_, id_, GL_COPY_WRITE_BUFFER);
+    glBufferData(bound.target(), static_cast<GLsizeiptr>(sizeBytes()), nullptr,
                  usage_ == BufferUsage::Static ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
 }  // namespace engine

@@ -21,6 +21,9 @@
 #include "engine/platform/input.h"
 #include "engine/platform/screenshot.h"
 #include "engine/platform/window.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/browser.h"
+#endif
 
 namespace engine {
 
@@ -381,6 +384,9 @@ bool TakeScreenshot(const AppArgs& args) {
 }  // namespace
 
 int RunApp(const AppConfig& app, const AppArgs& argsIn, const AppHooks& hooks) {
+#ifdef __EMSCRIPTEN__
+    return RunAppInBrowser(app, argsIn, hooks);
+#endif
     AppArgs args = argsIn;
     std::string error;
     const std::string dataDir = ResolveDataDir(args.dataDir, app.dataFolder, error);
