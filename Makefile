@@ -36,7 +36,8 @@ soak: debug
 	@cd build/debug && ./zorelle_soak --jobs $(JOBS) $(SOAK_ARGS)
 
 # Each fuzz target (fuzz/) runs FUZZ_SECONDS under libFuzzer with ASan and UBSan,
-# from its committed seed corpus; new inputs it finds go to build/fuzz/corpus/,
+# from its committed seed corpus (the kernel and map parsers from the game's own
+# shaders and maps); new inputs it finds go to build/fuzz/corpus/,
 # a crash to build/fuzz/crash-<target>-*. Built by clang (setup installs it).
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= scene level_map input_script compute_kernel saved_value arguments
@@ -46,9 +47,11 @@ fuzz: setup
 	@for t in $(FUZZ_TARGETS); do \
 	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
 	  mkdir -p build/fuzz/corpus/$$t; \
+	  seeds=fuzz/corpus/$$t; \
+	  case $$t in compute_kernel) seeds=content/shaders/fog;; level_map) seeds=content/levels;; esac; \
 	  build/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
 	    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build/fuzz/crash-$$t- \
-	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; \
+	    build/fuzz/corpus/$$t $$seeds || exit 1; \
 	done
 
 # The browser build: build/web/zorelle.html (+ .js, .wasm, .data). Its libraries
