@@ -12,23 +12,40 @@ root="$(cd "$here/.." && pwd)"
 source "$here/env.sh"
 
 recast_name=recastnavigation-1.5.1+git20210215.e75adf8.tar.gz
-# The shared folder sits beside a clone, or two levels up from a worktree.
-if [ -z "${RECAST_SRC:-}" ]; then
-    RECAST_SRC="$root/../shared/third-party/$recast_name"
-    [ -f "$RECAST_SRC" ] || [ ! -f "$root/../../shared/third-party/$recast_name" ] ||
-        RECAST_SRC="$root/../../shared/third-party/$recast_name"
-fi
 cache="${ZR_WEB_CACHE:-$HOME/.cache/zorelle-web}"
 jobs="${JOBS:-4}"
 
 log() { echo "web-deps: $*" >&2; }
 die() { echo "web-deps: $*" >&2; exit 1; }
 
+# The shared folder sits beside a clone, or two levels up from a worktree; once
+# found, the archive is kept in the cache too, so that a clone elsewhere (a CI
+# clone in a temporary folder) still finds it.
+kept="$cache/sources/$recast_name"
+if [ -z "${RECAST_SRC:-}" ]; then
+    for candidate in "$root/../shared/third-party/$recast_name" \
+        "$root/../../shared/third-party/$recast_name" "$kept"; do
+        if [ -f "$candidate" ]; then
+            RECAST_SRC="$candidate"
+            break
+        fi
+    done
+    RECAST_SRC="${RECAST_SRC:-$root/../shared/third-party/$recast_name}"
+fi
+
 if [ ! -f "$RECAST_SRC" ]; then
     die "the Recast/Detour source archive is missing: '$RECAST_SRC'.
   The browser build compiles Recast/Detour itself from the pristine upstream archive
   ($recast_name, the commit Debian's librecast-dev
   is built from). Put it there, or point RECAST_SRC at it: make web RECAST_SRC=/path/to/it.tar.gz"
+fi
+if [ "${1:-}" = "--locate" ]; then
+    echo "$RECAST_SRC"
+    exit 0
+fi
+if [ "$RECAST_SRC" != "$kept" ] && ! cmp -s "$RECAST_SRC" "$kept"; then
+    mkdir -p "$(dirname "$kept")"
+    cp "$RECAST_SRC" "$kept.tmp" && mv "$kept.tmp" "$kept"
 fi
 
 as_root=()
