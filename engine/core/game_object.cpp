@@ -152,7 +152,8 @@ std::unique_ptr<GameObject> Lifecycle::CloneNode(
     ctx.map[&src] = copy.get();
     for (auto& c : src.components_) {
         if (c->destroyQueued_) continue;
-        const TypeInfo* info = TypeRegistry::Find(std::type_index(typeid(*c)));
+        const Component& component = *c;
+        const TypeInfo* info = TypeRegistry::Find(std::type_index(typeid(component)));
         if (!info) {
             Log::Error("Cannot copy component {} on '{}': its type is not registered",
                        c->TypeName(), src.name());

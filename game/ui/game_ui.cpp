@@ -142,7 +142,7 @@ void GameUI::Reflect(engine::Reflector& r) {
 }
 
 void GameUI::Awake() {
-    const int level = SLS::Data().Level.Value();
+    const int level = GameScript::LevelNumberOf(*gameObject());
     if (_currentLevelText)
         _currentLevelText->SetText(level <= 0 ? std::string("TUTORIAL")
                                               : "LEVEL" + std::to_string(level));

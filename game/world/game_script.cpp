@@ -1,8 +1,12 @@
 #include "game/world/game_script.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/reflect.h"
+#include "engine/core/scene.h"
 #include "game/audio/sound_manager.h"
 #include "game/camera/game_camera.h"
 #include "game/fog/fog_of_war_manager.h"
@@ -28,7 +32,7 @@ void GameScript::Raise(LevelStep step, bool win, int stars) const {
     LevelInfo info;
     info.hasKey = static_cast<bool>(key);
     info.coins = AllCoinsInLevel;
-    info.level = SLS::Data().Level.Value();
+    info.level = LevelNumberOf(*gameObject());
     info.win = win;
     info.stars = stars;
     OnLevelStep.Invoke(step, info);
@@ -43,6 +47,20 @@ std::vector<engine::Ref<Room>> GameScript::GetRoomForPatrule() const {
     for (const auto& ref : Rooms)
         if (Room* room = ref.Get(); room && !room->monsterIgnore) out.push_back(ref);
     return out;
+}
+
+int GameScript::LevelNumberOf(const engine::GameObject& object) {
+    constexpr std::string_view kPrefix = "Level_";
+    if (const engine::Scene* scene = object.scene()) {
+        const std::string_view name = scene->name();
+        int level = 0;
+        if (name.substr(0, kPrefix.size()) == kPrefix) {
+            const char* end = name.data() + name.size();
+            const auto [at, ec] = std::from_chars(name.data() + kPrefix.size(), end, level);
+            if (ec == std::errc() && at == end && level >= 0) return level;
+        }
+    }
+    return SLS::Data().Level.Value();
 }
 
 int GameScript::StarsFor(int coinsLeft, int coinsInLevel) {

@@ -65,6 +65,10 @@ class GameScript : public engine::Component {
     // The stars a win with `coinsLeft` of `coinsInLevel` coins still lying
     // in the level gives, as CalculateStars counts them (1..3).
     static int StarsFor(int coinsLeft, int coinsInLevel);
+    // The number of the level an object belongs to, from its scene's name
+    // ("Level_3": 3), so a level asked for by name (not saved until won) shows
+    // its own number; the saved level for a scene not named so.
+    static int LevelNumberOf(const engine::GameObject& object);
     // The two ends of a level. Neither guards against a second call.
     void WinGame();
     void LoseGame();

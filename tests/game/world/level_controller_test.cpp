@@ -56,6 +56,21 @@ TEST_F(World, CoinProgressIsLoggedInTheDefaultFloatText) {
     EXPECT_TRUE(log.Contains("Coin progress 0.39999998")) << log.Entries().back().text;
 }
 
+// A level asked for by name is not the saved one until won: the level's own
+// number comes from its scene's name, the saved level only for other scenes.
+TEST_F(World, TheLevelNumberIsTheScenesOwnElseTheSavedOne) {
+    game::SLS::Data().Level.SetValue(2);
+    const std::pair<const char*, int> cases[] = {
+        {"Level_3", 3}, {"Level_0", 0},  {"Level_12", 12}, {"Level_", 2},
+        {"Level_x", 2}, {"Level_3b", 2}, {"Level_-1", 2},  {"Hub", 2},
+    };
+    for (const auto& [name, number] : cases) {
+        engine::Scene* other = engine::SceneManager::CreateScene(name);
+        EXPECT_EQ(game::GameScript::LevelNumberOf(*other->CreateObject("Thing")), number) << name;
+        engine::SceneManager::UnloadSceneAsync(other);
+    }
+}
+
 // The closest-room rule, on the controller's list and on a labyrinth's.
 struct ClosestCase {
     const char* what;
