@@ -497,6 +497,14 @@ bool Pilot::PlanJam(const LevelView& v, const MonsterView& hunter) {
     for (const DoorView& d : v.doors) {
         if (d.jammed || d.jamPoints.size() != 2 || d.jamBoxes.size() != 2 || !d.door) continue;
         if (std::find(jamTried_.begin(), jamTried_.end(), d.door) != jamTried_.end()) continue;
+        // Only a door with a crate in reach of one of its sides can be jammed:
+        // the route queries below are for those alone.
+        const bool crateNear =
+            std::any_of(v.crates.begin(), v.crates.end(), [&](const CrateView& c) {
+                return c.item && (FlatDistance(c.position, d.jamPoints[0]) <= s_.crateReach ||
+                                  FlatDistance(c.position, d.jamPoints[1]) <= s_.crateReach);
+            });
+        if (!crateNear) continue;
         // Our side is the one the hunter must come through the door to reach.
         const float hA = RouteLength(hunter.position, d.jamPoints[0]);
         const float hB = RouteLength(hunter.position, d.jamPoints[1]);
