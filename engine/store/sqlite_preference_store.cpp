@@ -400,23 +400,31 @@ struct SqlitePreferenceStore::Impl {
         db = nullptr;
     }
 
+    // Makes the save's folder; when it cannot be made, says why to the player
+    // (`problem`) and returns the system's reason.
+    std::optional<std::string> MakeFolder() {
+        std::error_code ec;
+        const fs::path parent = fs::path(path).parent_path();
+        if (!parent.empty()) fs::create_directories(parent, ec);
+        if (!ec) return std::nullopt;
+        problem = PlayerReason(SQLITE_CANTOPEN, ec.value());
+        return ec.message();
+    }
+
     void Open() {
         if (path.empty() || path == kMemoryPath) {
             UseMemory(nullptr);
             direct = true;
             return;
         }
-        std::error_code ec;
-        const fs::path parent = fs::path(path).parent_path();
-        if (!parent.empty()) fs::create_directories(parent, ec);
-        if (ec) {
-            problem = PlayerReason(SQLITE_CANTOPEN, ec.value());
+        if (const auto why = MakeFolder()) {
             Log::Error(
                 "Preference store '{}': cannot create folder '{}' ({}); keeping "
                 "preferences in memory for this run until it can be made",
-                path, parent.string(), ec.message());
+                path, fs::path(path).parent_path().string(), *why);
             return UseMemory(nullptr);
         }
+        std::error_code ec;
         const bool existed = Exists(path);
         const bool empty = existed && fs::is_regular_file(path, ec) && SizeOf(path) == 0;
         Connection c = Opener(path).Run();
@@ -782,15 +790,11 @@ struct SqlitePreferenceStore::Impl {
 
     // Reaches the file again after trouble at opening; never moves anything aside.
     bool Reconnect() {
-        std::error_code ec;
-        const fs::path parent = fs::path(path).parent_path();
-        if (!parent.empty()) fs::create_directories(parent, ec);
-        if (ec) {
-            problem = PlayerReason(SQLITE_CANTOPEN, ec.value());
+        if (const auto why = MakeFolder()) {
             Log::Error(
                 "Preference store '{}': the folder still cannot be made ({}); changes wait "
                 "in memory",
-                path, ec.message());
+                path, *why);
             return false;
         }
         Connection c = Opener(path).Run();

@@ -158,16 +158,18 @@ const PickupView* Pilot::NextPickup(const LevelView& v) {
     if (s_.riskyLast && !std::all_of(all.begin(), all.end(), watchedCoin))
         std::erase_if(all, watchedCoin);
     if (all.empty()) return nullptr;
-    std::vector<engine::Ref<engine::GameObject>> planFor;
-    for (const PickupView* p : all) planFor.push_back(p->object);
-    if (planFor != tourFor_) {
+    const bool planned =
+        std::equal(all.begin(), all.end(), tourFor_.begin(), tourFor_.end(),
+                   [](const PickupView* p, const auto& ref) { return p->object == ref; });
+    if (!planned) {
         std::vector<Vec3> points;
         for (const PickupView* p : all) points.push_back(p->position);
         std::optional<Vec3> finish;
         if (v.hasExit) finish = v.exit.finishPoint;
         tour_.clear();
         for (int i : PlanTour(v.player, points, finish)) tour_.push_back(all[i]->object);
-        tourFor_ = std::move(planFor);
+        tourFor_.clear();
+        for (const PickupView* p : all) tourFor_.push_back(p->object);
     }
     const PickupView* next = all.front();
     for (auto it = tour_.begin(); it != tour_.end() && next == all.front(); ++it) {
