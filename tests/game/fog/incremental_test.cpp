@@ -21,6 +21,33 @@ using engine::compute::Texture;
 using fogtest::FogWorld;
 using game::FogBackend;
 
+// A room walled on three sides with two eyes in it, each seeing `range` m.
+struct WalledRoom {
+    std::vector<engine::Collider*> walls;
+    std::vector<engine::GameObject*> eyes;
+};
+
+WalledRoom MakeWalledRoom(FogWorld& w, float range) {
+    WalledRoom room;
+    auto wall = [&](Vec3 at, Vec3 size) {
+        engine::GameObject* o = w.scene->CreateObject("Wall");
+        o->transform().SetPosition(at);
+        o->transform().SetLocalScale(size);
+        room.walls.push_back(o->AddComponent<engine::BoxCollider>());
+    };
+    wall({-5, 1.5f, 0}, {0.3f, 3, 10.3f});
+    wall({5, 1.5f, 0}, {0.3f, 3, 10.3f});
+    wall({-3.2f, 1.5f, 5}, {3.9f, 3, 0.3f});
+    wall({3.2f, 1.5f, 5}, {3.9f, 3, 0.3f});
+    for (Vec3 at : {Vec3(-3, 0, -3), Vec3(2, 0, -4)}) {
+        engine::GameObject* eye = w.scene->CreateObject("Eye");
+        eye->transform().SetPosition(at);
+        eye->AddComponent<game::VisionComponent>()->m_VisionRange = range;
+        room.eyes.push_back(eye);
+    }
+    return room;
+}
+
 std::shared_ptr<engine::compute::Texture> Texture(int w, int h) {
     return engine::compute::Texture::Create(
         FogBackend::Cpu, {.width = w, .height = h, .format = engine::TextureFormat::RGBA16F});
@@ -65,24 +92,8 @@ TEST(FogIncremental, MovingSourcesGiveTheSameFogOnBothBackEnds) {
     if (!fogtest::SharedGpu() || !game::FogBackends::GpuSupported())
         GTEST_SKIP() << "no GL context with compute shaders";
     fogtest::FogWorld w;
-    std::vector<engine::Collider*> walls;
-    auto wall = [&](Vec3 at, Vec3 size) {
-        engine::GameObject* o = w.scene->CreateObject("Wall");
-        o->transform().SetPosition(at);
-        o->transform().SetLocalScale(size);
-        walls.push_back(o->AddComponent<engine::BoxCollider>());
-    };
-    wall({-5, 1.5f, 0}, {0.3f, 3, 10.3f});
-    wall({5, 1.5f, 0}, {0.3f, 3, 10.3f});
-    wall({-3.2f, 1.5f, 5}, {3.9f, 3, 0.3f});
-    wall({3.2f, 1.5f, 5}, {3.9f, 3, 0.3f});
-    std::vector<engine::GameObject*> eyes;
-    for (Vec3 at : {Vec3(-3, 0, -3), Vec3(2, 0, -4)}) {
-        engine::GameObject* eye = w.scene->CreateObject("Eye");
-        eye->transform().SetPosition(at);
-        eye->AddComponent<game::VisionComponent>()->m_VisionRange = 7;
-        eyes.push_back(eye);
-    }
+    WalledRoom room = MakeWalledRoom(w, 7);
+    auto& [walls, eyes] = room;
     game::FogOfWarManager* managers[2];
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(fogtest::UseBackend(i == 0 ? FogBackend::Cpu : FogBackend::Gpu));
@@ -126,24 +137,8 @@ TEST(FogIncremental, AFogNobodyLooksAtAnswersAsOneThatIsShown) {
     if (!fogtest::SharedGpu()) GTEST_SKIP() << "no GL context for the shown fog's output";
     fogtest::FogWorld w;
     ASSERT_TRUE(fogtest::UseBackend(FogBackend::Cpu));
-    std::vector<engine::Collider*> walls;
-    auto wall = [&](Vec3 at, Vec3 size) {
-        engine::GameObject* o = w.scene->CreateObject("Wall");
-        o->transform().SetPosition(at);
-        o->transform().SetLocalScale(size);
-        walls.push_back(o->AddComponent<engine::BoxCollider>());
-    };
-    wall({-5, 1.5f, 0}, {0.3f, 3, 10.3f});
-    wall({5, 1.5f, 0}, {0.3f, 3, 10.3f});
-    wall({-3.2f, 1.5f, 5}, {3.9f, 3, 0.3f});
-    wall({3.2f, 1.5f, 5}, {3.9f, 3, 0.3f});
-    std::vector<engine::GameObject*> eyes;
-    for (Vec3 at : {Vec3(-3, 0, -3), Vec3(2, 0, -4)}) {
-        engine::GameObject* eye = w.scene->CreateObject("Eye");
-        eye->transform().SetPosition(at);
-        eye->AddComponent<game::VisionComponent>()->m_VisionRange = 6;
-        eyes.push_back(eye);
-    }
+    WalledRoom room = MakeWalledRoom(w, 6);
+    auto& [walls, eyes] = room;
     game::FogOfWarManager* shown = w.NewManager({0.5f, 0, 0.5f});
     game::FogOfWarManager* unseen = w.NewManager({0.5f, 0, 0.5f});
     for (auto* m : {shown, unseen}) m->m_MapWidth = m->m_MapHeight = 32;
