@@ -1,6 +1,7 @@
 #include "game/camera/game_camera.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -164,6 +165,32 @@ GameCamera::WinView GameCamera::WinPose(const GameObject& companion) {
     if (player)
         sights.push_back({player, player->transform().position() + Vec3{0, kHeadHeight, 0}});
 
+    // Every view's camera stands kWinDistance from the middle, so no sight
+    // line leaves the ball around the middle that holds the camera and the
+    // sights: only the props within it can stand in the way. Each is taken
+    // once for all the views, with the sights it can hide (not its own
+    // figure's).
+    float reach = kWinDistance;
+    for (const auto& sight : sights) reach = std::max(reach, glm::distance(sight.second, middle));
+    struct Blob {
+        Vec3 lo, hi;
+        unsigned hides;  // one bit per sight
+    };
+    std::vector<Blob> blobs;
+    for (const engine::MeshRenderer* r : engine::RenderService::Get().renderers()) {
+        if (!r->isActiveAndEnabled() || r->isPartOfStaticBatch()) continue;
+        engine::Bounds b = r->worldBounds();
+        if (std::max({b.size().x, b.size().y, b.size().z}) > kPropSize) continue;
+        // A sight line that grazes a prop still shows it cut into her.
+        b.extents += Vec3(kPropMargin);
+        const Vec3 lo = b.min(), hi = b.max();
+        if (glm::distance(glm::clamp(middle, lo, hi), middle) > reach + 0.01f) continue;
+        unsigned hides = 0;
+        for (std::size_t s = 0; s < sights.size(); ++s)
+            if (!Under(*r->gameObject(), sights[s].first)) hides |= 1u << s;
+        if (hides) blobs.push_back({lo, hi, hides});
+    }
+
     WinView best{transform().position(), transform().rotation()};
     float bestScore = 1e9f, keptScore = 1e9f;
     WinView kept = best;
@@ -176,17 +203,16 @@ GameCamera::WinView GameCamera::WinPose(const GameObject& companion) {
         const Vec3 forward = look * Vec3{0, 0, 1};
         const Vec3 at = middle - forward * kWinDistance;
         float score = std::abs(turn) / 180.0f + std::abs(pitch - kWinPitches[0]) / 60.0f;
+        // What follows only adds to the score: a view already no better than
+        // the best so far is not looked at further, unless it is the kept one.
+        const bool scored = i == winTurn_;
         // A wall between the pair and the camera would be all the view shows.
-        if (WallBetween(middle, at)) score += 20;
-        for (const engine::MeshRenderer* r : engine::RenderService::Get().renderers()) {
-            if (!r->isActiveAndEnabled() || r->isPartOfStaticBatch()) continue;
-            engine::Bounds b = r->worldBounds();
-            if (std::max({b.size().x, b.size().y, b.size().z}) > kPropSize) continue;
-            // A sight line that grazes a prop still shows it cut into her.
-            b.extents += Vec3(kPropMargin);
-            for (const auto& [figure, point] : sights)
-                if (!Under(*r->gameObject(), figure) &&
-                    engine::math::SegmentHitsBox(at, point, b.min(), b.max()))
+        if ((scored || score < bestScore) && WallBetween(middle, at)) score += 20;
+        for (const Blob& blob : blobs) {
+            if (!scored && score >= bestScore) break;
+            for (std::size_t s = 0; s < sights.size(); ++s)
+                if ((blob.hides >> s & 1u) &&
+                    engine::math::SegmentHitsBox(at, sights[s].second, blob.lo, blob.hi))
                     score += 3;
         }
         if (i == winTurn_) {
