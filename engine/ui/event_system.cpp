@@ -66,6 +66,23 @@ GameObject* EventSystem::RaycastTop(const Vec2& p) {
     return Top(p).object;
 }
 
+std::vector<GameObject*> EventSystem::RaycastTop(std::span<const Vec2> points) {
+    auto& ui = UiState::Get();
+    ui.LayOutAll();
+    const auto items = ui.CollectItems();
+    std::vector<GameObject*> out(points.size(), nullptr);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            Graphic* g = it->graphic;
+            if (g->raycastTarget() && InsideClip(*it, points[i]) &&
+                g->Raycast(points[i], it->canvas->eventCamera())) {
+                out[i] = g->gameObject();
+                break;
+            }
+        }
+    return out;
+}
+
 void EventSystem::ProcessPointer(const PointerEvent& e) {
     auto& ui = UiState::Get();
     switch (e.phase) {

@@ -20,6 +20,7 @@
 // frame's engine::Input pointer events in order, and the wheel to the
 // IScrollHandler under the mouse.
 
+#include <span>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -105,6 +106,9 @@ class EventSystem {
     static std::vector<RaycastResult> RaycastAll(const Vec2& screenPoint);
     // The topmost one's object, or nullptr.
     static GameObject* RaycastTop(const Vec2& screenPoint);
+    // The same for each of the points, the interface laid out and gathered
+    // once for them all.
+    static std::vector<GameObject*> RaycastTop(std::span<const Vec2> screenPoints);
 
     // Sends one pointer event now (the interface pass does this for Input's events).
     static void ProcessPointer(const PointerEvent& e);

@@ -253,11 +253,11 @@ bool Joystick::ReachableByPointer() const {
     // A few points of the touch area: one label lying over its middle does not hide it all.
     static constexpr Vec2 kSamples[] = {
         {0.5f, 0.5f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
-    for (const Vec2& f : kSamples) {
-        engine::GameObject* top = engine::ui::EventSystem::RaycastTop(lo + (hi - lo) * f);
+    Vec2 points[std::size(kSamples)];
+    for (std::size_t i = 0; i < std::size(kSamples); ++i) points[i] = lo + (hi - lo) * kSamples[i];
+    for (engine::GameObject* top : engine::ui::EventSystem::RaycastTop(points))
         for (engine::GameObject* o = top; o; o = o->parent())
             if (o == gameObject()) return true;
-    }
     return false;
 }
 
