@@ -62,6 +62,12 @@ std::vector<Collider*> Physics::OverlapBox(const Vec3& center, const Vec3& halfE
     return PhysicsWorld::Get().Overlap(shape, pose, layerMask, includeTriggers);
 }
 
+std::vector<Collider*> Physics::OverlapBounds(const Vec3& center, const Vec3& halfExtents,
+                                              uint32_t layerMask, bool includeTriggers) {
+    const Vec3 h = glm::abs(halfExtents);
+    return PhysicsWorld::Get().OverlapBounds(center - h, center + h, layerMask, includeTriggers);
+}
+
 void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
     PhysicsWorld::Get().IgnoreLayerCollision(layerA, layerB, ignore);
 }

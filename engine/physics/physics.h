@@ -61,6 +61,13 @@ class Physics {
                                              const Quat& orientation = Quat(1, 0, 0, 0),
                                              uint32_t layerMask = kAllLayers,
                                              bool includeTriggers = false);
+    // Colliders whose world bounds (Collider::bounds) meet the axis-aligned box,
+    // in the order they were added: boxes only, no shape test. For callers that
+    // want a region's colliders and test them further themselves; much cheaper
+    // than OverlapBox over a large box.
+    static std::vector<Collider*> OverlapBounds(const Vec3& center, const Vec3& halfExtents,
+                                                uint32_t layerMask = kAllLayers,
+                                                bool includeTriggers = false);
 
     // The layer collision matrix: a world starts from the layer table's matrix
     // (Layers::Meet: every pair collides and triggers unless the table's rows say

@@ -201,6 +201,38 @@ std::vector<Collider*> PhysicsWorld::Overlap(btCollisionShape& shape, const btTr
     return out;
 }
 
+std::vector<Collider*> PhysicsWorld::OverlapBounds(const Vec3& lo, const Vec3& hi, uint32_t mask,
+                                                   bool triggers) {
+    Sync();
+    struct Collector : btBroadphaseAabbCallback {
+        std::vector<const WorldObject*> objects;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (const auto* w = static_cast<const WorldObject*>(o->getUserPointer()))
+                objects.push_back(w);
+            return true;
+        }
+    } broad;
+    world_->getBroadphase()->aabbTest(ToBt(lo), ToBt(hi), broad);
+    std::vector<Collider*> out;
+    auto consider = [&](Collider* c, const WorldObject& w) {
+        if (!((mask >> (w.layer & 31)) & 1u) || (!triggers && w.trigger)) return;
+        if (c->bounds().Intersects(Bounds{lo, hi})) out.push_back(c);
+    };
+    for (const WorldObject* w : broad.objects) {
+        if (w->kind == WorldObject::Kind::Collider) {
+            consider(static_cast<const ColliderEntry*>(w)->collider, *w);
+        } else {
+            for (const ColliderEntry* child : static_cast<const BodyEntry*>(w)->children)
+                consider(child->collider, *w);
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](Collider* x, Collider* y) { return x->serial_ < y->serial_; });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 void PhysicsWorld::GetColliders(std::vector<Collider*>& out) const {
     for (auto& e : colliders_) out.push_back(e->collider);
 }

@@ -8,8 +8,7 @@ namespace game {
 std::vector<SolidBox> SolidBoxesIn(const engine::Vec3& centre, const engine::Vec3& halfExtents,
                                    uint32_t layerMask) {
     std::vector<SolidBox> out;
-    for (engine::Collider* c :
-         engine::Physics::OverlapBox(centre, halfExtents, engine::Quat(1, 0, 0, 0), layerMask)) {
+    for (engine::Collider* c : engine::Physics::OverlapBounds(centre, halfExtents, layerMask)) {
         if (!c->enabled() || c->isTrigger()) continue;
         const engine::Bounds b = c->bounds();
         out.push_back({c->gameObject(), b.min, b.max});

@@ -18,7 +18,7 @@ struct SolidBox {
     engine::Vec3 max{0, 0, 0};  // [Units: m]
 };
 
-// Enabled solid colliders on `layerMask` overlapping the box around `centre`
+// Enabled solid colliders on `layerMask` whose bounds meet the box around `centre`
 // with half size `halfExtents`, one entry per collider.
 std::vector<SolidBox> SolidBoxesIn(const engine::Vec3& centre, const engine::Vec3& halfExtents,
                                    uint32_t layerMask);

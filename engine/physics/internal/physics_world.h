@@ -131,6 +131,8 @@ class PhysicsWorld : public Runtime::Service {
                                          float maxDistance);
     std::vector<Collider*> Overlap(btCollisionShape& shape, const btTransform& pose, uint32_t mask,
                                    bool triggers);
+    std::vector<Collider*> OverlapBounds(const Vec3& lo, const Vec3& hi, uint32_t mask,
+                                         bool triggers);
     void GetColliders(std::vector<Collider*>& out) const;
 
     Vec3 gravity() const { return gravity_; }

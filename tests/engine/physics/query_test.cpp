@@ -28,6 +28,17 @@ struct RayCase {
     float distance;
 };
 
+// One body of two colliders: a box 1 m ahead of its centre, a ball 1 m behind.
+std::pair<BoxCollider*, SphereCollider*> Cart(Scene& s) {
+    GameObject* o = s.CreateObject("Cart");
+    auto* front = o->AddComponent<BoxCollider>();
+    front->SetCenter({0, 0, 1});
+    auto* back = o->AddComponent<SphereCollider>();
+    back->SetCenter({0, 0, -1});
+    Body(o, 2, false);
+    return {front, back};
+}
+
 class RaycastMask : public RayWorld, public ::testing::WithParamInterface<RayCase> {};
 
 }  // namespace
@@ -105,12 +116,7 @@ TEST_F(World, RaycastFollowsAMovedObjectAtOnce) {
 }
 
 TEST_F(World, RayHitsNameTheColliderOfACompoundBody) {
-    GameObject* o = scene->CreateObject("Cart");
-    auto* front = o->AddComponent<BoxCollider>();
-    front->SetCenter({0, 0, 1});
-    auto* back = o->AddComponent<SphereCollider>();
-    back->SetCenter({0, 0, -1});
-    Body(o, 2, false);
+    auto [front, back] = Cart(*scene);
     auto fromFront = Physics::Raycast({0, 0, 5}, {0, 0, -1});
     auto fromBack = Physics::Raycast({0, 0, -5}, {0, 0, 1});
     ASSERT_TRUE(fromFront && fromBack);
@@ -134,4 +140,29 @@ TEST_F(World, OverlapQueriesFindCollidersByShapeAndMask) {
                                   Physics::kAllLayers, true)
                   .size(),
               1u);
+}
+
+TEST_F(World, OverlapBoundsFindsCollidersByTheirBoxesAndThePartOfACompound) {
+    auto [front, back] = Cart(*scene);
+    GameObject* wall = Box(*scene, "Wall", {4, 0, 0}, {1, 1, 1}, "Block");
+    Box(*scene, "Sensor", {4, 0, 2}, {1, 1, 1}, "Block", true);
+
+    const auto part = Physics::OverlapBounds({0, 0, 1.4f}, {0.05f, 0.05f, 0.05f});
+    ASSERT_EQ(part.size(), 1u);
+    EXPECT_EQ(part[0], front);
+    // A box reaching from the cart to the wall: in the order they were added.
+    const auto all = Physics::OverlapBounds({2, 0, 0}, {2, 0.1f, 1.2f});
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], front);
+    EXPECT_EQ(all[1], back);
+    EXPECT_EQ(all[2]->gameObject(), wall);
+    EXPECT_EQ(Physics::OverlapBounds({2, 0, 0}, {2, 0.1f, 1.2f}, 1u << Layers::NameToLayer("Block"))
+                  .size(),
+              1u);
+    EXPECT_TRUE(Physics::OverlapBounds({4, 0, 2}, {0.1f, 0.1f, 0.1f}).empty())
+        << "triggers skipped";
+    EXPECT_EQ(
+        Physics::OverlapBounds({4, 0, 2}, {0.1f, 0.1f, 0.1f}, Physics::kAllLayers, true).size(),
+        1u);
+    EXPECT_TRUE(Physics::OverlapBounds({0, 3, 0}, {0.5f, 0.5f, 0.5f}).empty());
 }
