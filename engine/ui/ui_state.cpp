@@ -44,7 +44,11 @@ void Collect(GameObject& go, Canvas* root, bool clipped, Vec4 clip, const Camera
             clipped = true;
         }
     }
-    for (Graphic* g : go.GetComponents<Graphic>())
+    // Every element of every canvas, several times a frame: the list keeps its
+    // storage (it is done with before the children are gone through).
+    static thread_local std::vector<Graphic*> graphics;
+    go.GetComponents(graphics);
+    for (Graphic* g : graphics)
         if (g->enabled()) out.push_back({g, root, clipped, clip});
     for (int i = 0; i < go.childCount(); ++i)
         Collect(*go.GetChild(i), root, clipped, clip, cam, out);

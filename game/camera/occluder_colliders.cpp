@@ -17,7 +17,10 @@ std::vector<SolidBox> SolidBoxesIn(const engine::Vec3& centre, const engine::Vec
 }
 
 bool SolidBoxOf(const engine::GameObject& object, SolidBox& out) {
-    for (engine::Collider* c : object.GetComponents<engine::Collider>())
+    // Asked for every sibling of every occluder each frame: the list keeps its storage.
+    static thread_local std::vector<engine::Collider*> colliders;
+    object.GetComponents(colliders);
+    for (engine::Collider* c : colliders)
         if (c->enabled() && !c->isTrigger()) {
             const engine::Bounds b = c->bounds();
             out = {const_cast<engine::GameObject*>(&object), b.min, b.max};

@@ -50,23 +50,37 @@ void CollectPieces(const SolidBox& c, std::vector<MeshRenderer*>& out) {
     GameObject* parent = self->parent();
     if (!parent) return;
     const engine::Bounds mine = BoxOf(c);
+    // The siblings' own solid boxes, looked up once for the pairs below.
+    struct Sibling {
+        GameObject* object;
+        bool solid;
+        engine::Bounds box;
+    };
+    std::vector<Sibling> siblings;
+    siblings.reserve(static_cast<size_t>(parent->childCount()));
     SolidBox other;
     for (int i = 0; i < parent->childCount(); ++i) {
         GameObject* s = parent->GetChild(i);
-        if (s == self || !s->activeInHierarchy() || SolidBoxOf(*s, other)) continue;
-        auto* deco = s->GetComponent<MeshRenderer>();
+        if (s == self || !s->activeInHierarchy()) continue;
+        const bool solid = SolidBoxOf(*s, other);
+        siblings.push_back({s, solid, solid ? BoxOf(other) : engine::Bounds{}});
+    }
+    for (const Sibling& s : siblings) {
+        if (s.solid) continue;
+        auto* deco = s.object->GetComponent<MeshRenderer>();
         if (!deco) continue;
         const engine::Bounds db = deco->worldBounds();
         const float own = OverlapVolume(db, mine);
         if (own <= 0) continue;
         bool best = true;
-        for (int k = 0; k < parent->childCount() && best; ++k) {
-            GameObject* o = parent->GetChild(k);
-            if (o == self || o == s || !o->activeInHierarchy()) continue;
-            if (SolidBoxOf(*o, other) && OverlapVolume(db, BoxOf(other)) > own) best = false;
-        }
+        for (const Sibling& o : siblings)
+            if (&o != &s && o.solid && OverlapVolume(db, o.box) > own) {
+                best = false;
+                break;
+            }
         if (best)
-            for (MeshRenderer* r : s->GetComponentsInChildren<MeshRenderer>()) out.push_back(r);
+            for (MeshRenderer* r : s.object->GetComponentsInChildren<MeshRenderer>())
+                out.push_back(r);
     }
 }
 
