@@ -46,6 +46,61 @@ void FogBlurChainCpu::Reset() {
     *this = FogBlurChainCpu();
 }
 
+engine::Vec4 FogBlurChainCpu::TexelAt(const engine::compute::Texture& source,
+                                      const engine::compute::Texture& target, int passes, int x,
+                                      int y) {
+    using engine::Vec4;
+    const int w = source.width(), h = source.height();
+    if (source.backend() != engine::compute::Backend::Cpu ||
+        target.backend() != engine::compute::Backend::Cpu || target.width() != w ||
+        target.height() != h || !source.valid() || !target.valid() || passes < 0 || x < 0 ||
+        y < 0 || x >= w || y >= h)
+        return Vec4(0.0f);
+    // Pass k is needed within passes - k of (x, y); the window is the texture
+    // clipped to the copy's reach, indexed in texture coordinates.
+    const int x0 = std::max(x - passes, 0), x1 = std::min(x + passes + 1, w);
+    const int y0 = std::max(y - passes, 0), y1 = std::min(y + passes + 1, h);
+    const int ww = x1 - x0;
+    static thread_local std::vector<Vec4> stage, rows, next;
+    const size_t n = static_cast<size_t>(ww) * static_cast<size_t>(y1 - y0);
+    stage.assign(n, Vec4(0.0f));
+    rows.assign(n, Vec4(0.0f));
+    next.assign(n, Vec4(0.0f));
+    auto at = [&](std::vector<Vec4>& v, int tx, int ty) -> Vec4& {
+        return v[static_cast<size_t>(ty - y0) * ww + (tx - x0)];
+    };
+    const bool sameFormat = source.format() == target.format();
+    for (int ty = y0; ty < y1; ++ty)
+        for (int tx = x0; tx < x1; ++tx) {
+            const Vec4 v = source.Load(tx, ty);
+            at(stage, tx, ty) = sameFormat ? v : target.Quantize(v);
+        }
+    // The sums of Run, in the same order, over the shrinking window.
+    for (int k = 1; k <= passes; ++k) {
+        const int r = passes - k;
+        const int kx0 = std::max(x - r, 0), kx1 = std::min(x + r + 1, w);
+        const int ky0 = std::max(y - r, 0), ky1 = std::min(y + r + 1, h);
+        for (int ty = std::max(ky0 - 1, 0); ty < std::min(ky1 + 1, h); ++ty)
+            for (int tx = kx0; tx < kx1; ++tx) {
+                const Vec4& a = at(stage, tx > 0 ? tx - 1 : 0, ty);
+                const Vec4& b = at(stage, tx, ty);
+                const Vec4& c = at(stage, tx + 1 < w ? tx + 1 : w - 1, ty);
+                at(rows, tx, ty) = (a + 2.0f * b) + c;
+            }
+        for (int ty = ky0; ty < ky1; ++ty) {
+            for (int tx = kx0; tx < kx1; ++tx) {
+                const Vec4& below = at(rows, tx, ty > 0 ? ty - 1 : 0);
+                const Vec4& mid = at(rows, tx, ty);
+                const Vec4& above = at(rows, tx, ty + 1 < h ? ty + 1 : h - 1);
+                at(next, tx, ty) = ((below + 2.0f * mid) + above) * 0.0625f;
+            }
+            target.QuantizeValues(&at(next, kx0, ty), static_cast<size_t>(kx1 - kx0));
+        }
+        std::swap(stage, next);
+    }
+    return at(stage, x, y);
+}
+
 void FogBlurChainCpu::Run(const engine::compute::Texture& source, engine::compute::Texture& target,
                           int passes) {
     const int w = source.width(), h = source.height();

@@ -31,6 +31,12 @@ class FogBlurChainCpu {
   public:
     // Both CPU textures of one size, not the same one; passes >= 0.
     void Run(const engine::compute::Texture& source, engine::compute::Texture& target, int passes);
+    // The texel (x, y) that Run would leave in `target`, from the texels of
+    // `source` within `passes` of it alone: a query of one texel while the
+    // whole is put off. Neither texture nor the kept passes change. Outside
+    // the texture, or on textures Run refuses: zero.
+    static engine::Vec4 TexelAt(const engine::compute::Texture& source,
+                                const engine::compute::Texture& target, int passes, int x, int y);
     // Forgets the kept passes (the next run computes every texel).
     void Reset();
 

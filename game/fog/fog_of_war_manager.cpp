@@ -341,10 +341,24 @@ std::shared_ptr<engine::compute::Texture> FogOfWarManager::FinalMask() {
 
 bool FogOfWarManager::IsPositionInFog(const engine::Vec3& worldposition) {
     if (!m_FogOfWarCheckComputeHandler) return false;
-    CatchUpMask();
     const glm::ivec2 cell = WorldPositionToMapPosition(worldposition);
-    if (cell.x < 0 || cell.y < 0 || cell.x >= m_Resolution || cell.y >= m_ResolutionHeight)
-        return true;
+    const bool outside =
+        cell.x < 0 || cell.y < 0 || cell.x >= m_Resolution || cell.y >= m_ResolutionHeight;
+    // While the mask is put off, the one texel asked for is blurred from the
+    // kept fog around it: a whole blur for every query would cost as much as
+    // showing the fog. The blur itself still waits for someone to show it.
+    const std::shared_ptr<engine::compute::Texture>& kept =
+        m_LerpComputeShaderHandler ? m_LerpComputeShaderHandler->m_FogOfWarFinalTexture : nullptr;
+    if (maskBehind_ && kept && m_BlurRenderTexture && kept->backend() == FogBackend::Cpu &&
+        m_BlurRenderTexture->backend() == FogBackend::Cpu) {
+        if (outside) return true;
+        m_LerpComputeShaderHandler->RunDeferred();
+        return FogBlurChainCpu::TexelAt(*kept, *m_BlurRenderTexture,
+                                        2 * std::max(m_BlurIterations, 0), 4 * cell.x, 4 * cell.y)
+                   .x < 0.5f;
+    }
+    CatchUpMask();
+    if (outside) return true;
     return m_FogOfWarCheckComputeHandler->IsInFog(
         {4.0f * static_cast<float>(cell.x), 4.0f * static_cast<float>(cell.y)});
 }

@@ -82,6 +82,13 @@ TEST(FogBlurChain, GivesTheFullBlurAfterEveryChangeOfItsSource) {
             game::BlurFullScreenCpu(*temp, *full);
         }
         ASSERT_EQ(kept->texels(), full->texels()) << "round " << round;
+        // One texel alone, from the source, as a query while the blur is put
+        // off asks for it (edges and corners among them).
+        for (int j = 0; j < H; j += (j == 0 || j >= H - 2) ? 1 : 5)
+            for (int i = 0; i < W; i += (i == 0 || i >= W - 2) ? 1 : 7)
+                ASSERT_EQ(game::FogBlurChainCpu::TexelAt(*source, *kept, 2 * kIterations, i, j),
+                          full->Load(i, j))
+                    << "round " << round << " texel " << i << ", " << j;
     }
 }
 
@@ -185,7 +192,7 @@ TEST(FogIncremental, AFogNobodyLooksAtAnswersAsOneThatIsShown) {
         EXPECT_EQ(unseen->m_LerpComputeShaderHandler->m_FogOfWarFinalTexture->texels(),
                   shown->m_LerpComputeShaderHandler->m_FogOfWarFinalTexture->texels())
             << "kept fog after the last query";
-        EXPECT_EQ(unseen->m_BlurRenderTexture->texels(), shown->m_BlurRenderTexture->texels())
+        EXPECT_EQ(unseen->FinalMask()->texels(), shown->m_BlurRenderTexture->texels())
             << "final mask after the last query";
     }
 }

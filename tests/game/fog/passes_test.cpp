@@ -79,10 +79,12 @@ TEST_P(FogPasses, DispatchInGroupsOfEightAndLeaveRowsBeyondTheLastGroupUncompute
         auto& fade = *m->m_LerpComputeShaderHandler;
         EXPECT_EQ(fog.m_ComputeShader->lastDispatch(fog.m_KernelHandle), c.fog);
         EXPECT_EQ(up.m_ComputeShader->lastDispatch(up.m_KernelHandle), c.upscale);
-        // The query runs the fading where it waits for one (a fog nobody looks at).
-        m->IsPositionInFog({0, 0, 0});
+        // The final mask runs the fading where it waits for one (a fog nobody
+        // looks at); the query kernel reads one texel of it.
+        m->FinalMask();
         EXPECT_EQ(fade.m_ComputeShader->lastDispatch(fade.m_KernelHandle), c.fade);
         auto& query = *m->m_FogOfWarCheckComputeHandler;
+        query.IsInFog({0, 0});
         EXPECT_EQ(query.m_ComputeShader->lastDispatch(query.m_KernelHandle),
                   (std::array<int, 3>{1, 1, 1}));
         if (c.mapH == 70) {
@@ -201,6 +203,7 @@ TEST_P(FogPasses, APositionOutsideTheMapIsFogWithoutAQuery) {
         EXPECT_TRUE(m->IsPositionInFog(p)) << p.x << ", " << p.z;
     EXPECT_EQ(query.m_ComputeShader->dispatchCount(query.m_KernelHandle), before);
     // The kernel itself answers fog for a texel outside the mask, too.
+    m->FinalMask();
     EXPECT_TRUE(query.IsInFog({-4, 0}));
     EXPECT_TRUE(query.IsInFog({256, 0}));
     EXPECT_FALSE(query.IsInFog({128, 128}));
