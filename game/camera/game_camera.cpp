@@ -202,18 +202,28 @@ GameCamera::WinView GameCamera::WinPose(const GameObject& companion) {
         const engine::Quat look = engine::math::Euler({pitch, baseYaw + turn, 0});
         const Vec3 forward = look * Vec3{0, 0, 1};
         const Vec3 at = middle - forward * kWinDistance;
-        float score = std::abs(turn) / 180.0f + std::abs(pitch - kWinPitches[0]) / 60.0f;
-        // What follows only adds to the score: a view already no better than
-        // the best so far is not looked at further, unless it is the kept one.
+        const float base = std::abs(turn) / 180.0f + std::abs(pitch - kWinPitches[0]) / 60.0f;
+        // Each sight a prop hides adds 3, a wall between the pair and the
+        // camera 20 (it would be all the view shows). Both only add: a view
+        // already no better than the best so far is not looked at further
+        // (unless it is the kept one), and the wall's ray, the dearer test,
+        // is cast last.
         const bool scored = i == winTurn_;
-        // A wall between the pair and the camera would be all the view shows.
-        if ((scored || score < bestScore) && WallBetween(middle, at)) score += 20;
+        float clear = base;
+        int hidden = 0;
         for (const Blob& blob : blobs) {
-            if (!scored && score >= bestScore) break;
+            if (!scored && clear >= bestScore) break;
             for (std::size_t s = 0; s < sights.size(); ++s)
                 if ((blob.hides >> s & 1u) &&
-                    engine::math::SegmentHitsBox(at, sights[s].second, blob.lo, blob.hi))
-                    score += 3;
+                    engine::math::SegmentHitsBox(at, sights[s].second, blob.lo, blob.hi)) {
+                    ++hidden;
+                    clear += 3;
+                }
+        }
+        float score = clear;
+        if ((scored || clear < bestScore) && WallBetween(middle, at)) {
+            score = base + 20;
+            for (int h = 0; h < hidden; ++h) score += 3;
         }
         if (i == winTurn_) {
             keptScore = score;
