@@ -24,6 +24,8 @@ struct NavMeshBuildSettings {
     float maxEdgeError =
         1.3f;                // [Units: cells] [Limit: >= 0] how far outlines may stray from voxels
     int maxObstacles = 128;  // [Limit: 1 .. 65535] NavMeshObstacle boxes that may carve at once
+
+    bool operator==(const NavMeshBuildSettings&) const = default;
 };
 
 }  // namespace engine

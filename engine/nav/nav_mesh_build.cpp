@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <string_view>
 
@@ -91,6 +92,36 @@ struct TileScratch {
         rcFreeHeightfieldLayerSet(layers);
     }
 };
+
+// Every load of a level builds its mesh again from the very same geometry.
+// The layers Recast rasterised are kept for the last few geometries built; a
+// build of one of them again hands the tile cache those layers in the same
+// order without rasterising anything: the same mesh, tile for tile.
+struct KeptTile {
+    int tx = 0, tz = 0;
+    std::vector<std::vector<unsigned char>> layers;  // compressed, as the tile cache stores them
+};
+struct KeptBuild {
+    NavMeshBuildSettings settings;
+    std::vector<Vec3> vertices;
+    std::vector<int> indices;
+    std::vector<NavSurfaceKind> kinds;
+    std::vector<KeptTile> tiles;
+};
+constexpr size_t kKeptBuilds = 6;
+
+std::deque<KeptBuild>& KeptBuilds() {
+    static std::deque<KeptBuild> kept;
+    return kept;
+}
+
+const KeptBuild* FindKept(const NavGeometry& g, const NavMeshBuildSettings& s) {
+    for (const KeptBuild& k : KeptBuilds())
+        if (k.settings == s && k.kinds == g.kinds() && k.indices == g.indices() &&
+            k.vertices == g.vertices())
+            return &k;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -225,10 +256,45 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& geometry,
         return nullptr;
     }
 
+    int builtTiles = 0;
+    if (const KeptBuild* kept = FindKept(geometry, s)) {
+        for (const KeptTile& tile : kept->tiles) {
+            for (const std::vector<unsigned char>& layer : tile.layers) {
+                auto* data = static_cast<unsigned char*>(
+                    dtAlloc(static_cast<int>(layer.size()), DT_ALLOC_PERM));
+                if (!data) {
+                    Log::Error("Nav mesh build: out of memory at tile {}, {}", tile.tx, tile.tz);
+                    return nullptr;
+                }
+                std::memcpy(data, layer.data(), layer.size());
+                if (dtStatusFailed(m.tileCache->addTile(data, static_cast<int>(layer.size()),
+                                                        DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
+                    dtFree(data);
+                    Log::Error("Nav mesh build: the tile cache is full at tile {}, {}", tile.tx,
+                               tile.tz);
+                    return nullptr;
+                }
+            }
+            if (dtStatusFailed(m.tileCache->buildNavMeshTilesAt(tile.tx, tile.tz, m.navMesh))) {
+                Log::Error("Nav mesh build: Detour could not build tile {}, {}", tile.tx, tile.tz);
+                return nullptr;
+            }
+            ++builtTiles;
+        }
+        if (stats) {
+            stats->tiles = builtTiles;
+            stats->polygons = mesh->polygonCount();
+            stats->buildMs =
+                std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+        }
+        return mesh;
+    }
+
     // ---- rasterise each tile into layers ----
+    KeptBuild record{s, verts, geometry.indices(), geometry.kinds(), {}};
     RecastContext ctx;
     const float tileW = ts * cs, border = cfg.borderSize * cs;
-    int builtTiles = 0;
     for (int tz = 0; tz < tilesZ; ++tz) {
         for (int tx = 0; tx < tilesX; ++tx) {
             const float bmin[3] = {orig.x + tx * tileW - border, orig.y,
@@ -291,6 +357,8 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& geometry,
                                tz);
                     return nullptr;
                 }
+                if (i == 0) record.tiles.push_back({tx, tz, {}});
+                record.tiles.back().layers.emplace_back(data, data + size);
                 if (dtStatusFailed(
                         m.tileCache->addTile(data, size, DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
                     dtFree(data);
@@ -306,6 +374,10 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& geometry,
             ++builtTiles;
         }
     }
+
+    std::deque<KeptBuild>& keptBuilds = KeptBuilds();
+    keptBuilds.push_front(std::move(record));
+    if (keptBuilds.size() > kKeptBuilds) keptBuilds.pop_back();
 
     if (stats) {
         stats->tiles = builtTiles;

@@ -211,3 +211,38 @@ TEST(NavMesh, SteepFloorsAreNotWalkable) {
 }
 
 }  // namespace
+
+// A level loaded again builds its mesh again from the same geometry; the
+// second build (from the layers kept of the first) must be the same mesh, and
+// a geometry that differs in one wall must not get the first one's layers.
+TEST(NavMesh, ABuildAgainFromTheSameGeometryIsTheSameMeshAndAChangedOneIsBuiltAnew) {
+    const navtest::Layout level = navtest::GridLevelLayout(4, 12, 2, 11);
+    auto first = NavMesh::Build(navtest::ToGeometry(level), NavMeshBuildSettings{});
+    auto again = NavMesh::Build(navtest::ToGeometry(level), NavMeshBuildSettings{});
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(again->polygonCount(), first->polygonCount());
+    const Vec3 from{2, 0, 2};
+    for (const Vec3 to : {Vec3{46, 0, 46}, Vec3{30, 0, 6}, Vec3{6, 0, 40}}) {
+        NavMeshPath a, b;
+        EXPECT_EQ(first->CalculatePath(from, to, a), again->CalculatePath(from, to, b));
+        EXPECT_EQ(a.corners, b.corners) << to.x << ", " << to.z;
+    }
+    // Obstacles carve the rebuilt mesh as they carve the first.
+    const NavObstacleBox box{{24, 1, 24}, {3, 1, 3}, 0};
+    first->AddObstacle(box);
+    again->AddObstacle(box);
+    NavMeshPath a, b;
+    first->CalculatePath(from, {46, 0, 46}, a);
+    again->CalculatePath(from, {46, 0, 46}, b);
+    EXPECT_EQ(a.corners, b.corners);
+
+    navtest::Layout walled = navtest::TwoRoomsAndAClosedRoomLayout();
+    auto open = NavMesh::Build(navtest::ToGeometry(walled), NavMeshBuildSettings{});
+    navtest::AddWallZ(walled, 5 - navtest::kDoorWidth / 2, 5 + navtest::kDoorWidth / 2, 10);
+    auto closed = NavMesh::Build(navtest::ToGeometry(walled), NavMeshBuildSettings{});
+    ASSERT_TRUE(open && closed);
+    NavMeshPath path;
+    EXPECT_TRUE(open->CalculatePath(navtest::RoomACenter(), navtest::RoomBCenter(), path));
+    EXPECT_FALSE(closed->CalculatePath(navtest::RoomACenter(), navtest::RoomBCenter(), path))
+        << "the doorway walled up";
+}
