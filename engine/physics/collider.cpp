@@ -148,6 +148,11 @@ Bounds Collider::bounds() const {
     switch (type_) {
         case ColliderType::Box: {
             auto& box = static_cast<const BoxCollider&>(*this);
+            BoxCollider::KeptBounds& kept = box.kept_;
+            const unsigned version = t.version();
+            if (kept.valid && kept.version == version && kept.center == box.center_ &&
+                kept.size == box.size_)
+                return kept.bounds;
             const Vec3 h = box.size() * 0.5f;
             bool first = true;
             for (int i = 0; i < 8; ++i) {
@@ -158,6 +163,7 @@ Bounds Collider::bounds() const {
                 b.Encapsulate(p);
                 first = false;
             }
+            kept = {true, version, box.center_, box.size_, b};
             break;
         }
         case ColliderType::Sphere: {

@@ -98,8 +98,19 @@ class BoxCollider : public Collider {
     void Reflect(Reflector& r) override;
 
   private:
+    friend class Collider;
     Vec3 center_{0, 0, 0};
     Vec3 size_{1, 1, 1};
+    // The world bounds as last worked out, for the transform version and the
+    // shape they were worked out from: region queries ask for every wall's
+    // bounds every frame, and walls do not move.
+    struct KeptBounds {
+        bool valid = false;
+        unsigned version = 0;
+        Vec3 center{0, 0, 0}, size{0, 0, 0};
+        Bounds bounds;
+    };
+    mutable KeptBounds kept_;
 };
 
 class SphereCollider : public Collider {

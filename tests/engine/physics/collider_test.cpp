@@ -13,6 +13,15 @@ TEST_F(World, BoundsFollowTheTransformRotationAndScale) {
     EXPECT_NEAR(b.size().y, 2, 1e-4f);
     EXPECT_NEAR(b.size().z, 4, 1e-4f);
     EXPECT_NEAR(glm::length(b.center() - Vec3(1, 2, 3)), 0, 1e-4f);
+    // Asked again after a parent moved it and after its shape changed.
+    auto* box = o->GetComponent<BoxCollider>();
+    GameObject* holder = scene->CreateObject("Holder");
+    o->SetParent(holder);
+    holder->transform().SetPosition({10, 0, 0});
+    EXPECT_NEAR(glm::length(box->bounds().center() - Vec3(11, 2, 3)), 0, 1e-4f);
+    box->SetSize({2, 1, 1});
+    EXPECT_NEAR(box->bounds().size().z, 4, 1e-4f);
+    EXPECT_NEAR(box->bounds().size().x, 2, 1e-4f);
 
     GameObject* c = scene->CreateObject("Capsule");
     auto* cap = c->AddComponent<CapsuleCollider>();
