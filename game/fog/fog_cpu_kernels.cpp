@@ -121,6 +121,23 @@ void CSFogOfWar(const KernelCall& c) {
         fromY[i] = static_cast<int>(
             std::clamp(std::floor((p[i].w - cornerY) / cellSize), -1.0e6f, 1.0e6f));
     }
+    // The texels no point reaches (a cell beyond its range on either axis)
+    // are fog without a look at the points.
+    int reachX0 = w, reachY0 = h, reachX1 = -1, reachY1 = -1;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const float cells = std::abs(p[i].x) / std::abs(cellSize);
+        if (!(cells < 1.0e6f)) {
+            reachX0 = reachY0 = 0;
+            reachX1 = w;
+            reachY1 = h;
+            break;
+        }
+        const int r = static_cast<int>(cells) + 1;
+        reachX0 = std::min(reachX0, fromX[i] - r);
+        reachX1 = std::max(reachX1, fromX[i] + r);
+        reachY0 = std::min(reachY0, fromY[i] - r);
+        reachY1 = std::max(reachY1, fromY[i] + r);
+    }
     const Vec4 fog = result.Quantize({0.0f, 0.0f, 0.0f, 1.0f});
     const Vec4 seenTexel = result.Quantize({1.0f, 1.0f, 1.0f, 1.0f});
     auto& out = result.texelsToPatch();
@@ -128,7 +145,8 @@ void CSFogOfWar(const KernelCall& c) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             bool seen = false;
-            for (size_t i = 0; i < p.size() && !seen; ++i) {
+            const bool reached = x >= reachX0 && x <= reachX1 && y >= reachY0 && y <= reachY1;
+            for (size_t i = 0; reached && i < p.size() && !seen; ++i) {
                 const int dx = x - fromX[i], dy = y - fromY[i];
                 if (std::abs(dx) > kMaxCellDistance || std::abs(dy) > kMaxCellDistance) continue;
                 const float d2 = static_cast<float>(dx * dx + dy * dy);
