@@ -67,12 +67,15 @@ void RectTransform::SyncIn(const Rect& parent) const {
 
 // A rectangle depends only on the rectangles above it, never on positions, so
 // one pass from the top hands each element its parent's rectangle: every
-// element is looked at once, however deep the tree.
+// element is looked at once, however deep the tree. Switched-off parts (the
+// closed panels, most of an interface) are left out: they are laid out when
+// they come on (OnEnable).
 void RectTransform::SyncBelow(GameObject& go, const Rect* goRect) {
     const Rect none{};
     const Rect& parent = goRect ? *goRect : none;
     for (int i = 0; i < go.childCount(); ++i) {
         GameObject* child = go.GetChild(i);
+        if (!child->activeSelf()) continue;
         if (const auto* rt = child->GetComponent<RectTransform>()) {
             rt->SyncIn(parent);
             const Rect own = rt->RectIn(parent.size());
@@ -192,6 +195,14 @@ void RectTransform::SetPosition(const Vec3& world) {
 
 void RectTransform::Awake() {
     SetAndPropagate();
+}
+
+void RectTransform::OnEnable() {
+    UpdateLayout();
+    GameObject* go = gameObject();
+    if (!go) return;
+    const Rect own = rect();
+    SyncBelow(*go, &own);
 }
 
 void RectTransform::Reflect(Reflector& r) {

@@ -72,6 +72,9 @@ class RectTransform : public Component {
 
     void Reflect(Reflector& r) override;
     void Awake() override;
+    // An element that comes on is laid out at once with everything below it:
+    // the interface's layout pass leaves switched-off parts alone.
+    void OnEnable() override;
 
   private:
     void Sync() const;

@@ -5,10 +5,17 @@
 
 namespace game {
 
+namespace {
+constexpr float kContactReach = 0.02f;  // [Units: m]
+}  // namespace
+
 std::vector<SolidBox> SolidBoxesIn(const engine::Vec3& centre, const engine::Vec3& halfExtents,
                                    uint32_t layerMask) {
     std::vector<SolidBox> out;
-    for (engine::Collider* c : engine::Physics::OverlapBounds(centre, halfExtents, layerMask)) {
+    // Colliders within a contact's reach of the box count too, as a shape
+    // contact test counts them.
+    for (engine::Collider* c : engine::Physics::OverlapBounds(
+             centre, halfExtents + engine::Vec3(kContactReach), layerMask)) {
         if (!c->enabled() || c->isTrigger()) continue;
         const engine::Bounds b = c->bounds();
         out.push_back({c->gameObject(), b.min, b.max});
