@@ -47,7 +47,14 @@ std::shared_ptr<Material> MeshRenderer::material() {
 
 Bounds MeshRenderer::worldBounds() const {
     if (!mesh_) return {transform().position(), {0, 0, 0}};
-    return mesh_->bounds().Transformed(transform().localToWorldMatrix());
+    const Transform& t = transform();
+    const unsigned version = t.version();
+    const Bounds& local = mesh_->bounds();
+    if (kept_.valid && kept_.version == version && kept_.mesh == mesh_.get() &&
+        kept_.local.center == local.center && kept_.local.extents == local.extents)
+        return kept_.world;
+    kept_ = {true, version, mesh_.get(), local, local.Transformed(t.localToWorldMatrix())};
+    return kept_.world;
 }
 
 void MeshRenderer::Reflect(Reflector& r) {

@@ -74,6 +74,16 @@ class MeshRenderer : public Component {
     std::string meshName_;
     std::string shaderName_;
     int registryIndex_ = -1;
+    // worldBounds as last worked out, for the transform version and the mesh
+    // box it came from: asked for every renderer every frame (culling, the
+    // camera's checks), and most of a level does not move.
+    struct KeptBounds {
+        bool valid = false;
+        unsigned version = 0;
+        const Mesh* mesh = nullptr;
+        Bounds local, world;
+    };
+    mutable KeptBounds kept_;
 };
 
 }  // namespace engine

@@ -40,6 +40,7 @@ TEST(StaticBatchingRemove, TheMergedMeshKeepsTheOthersAndTheRemovedOneDrawsOnIts
     MeshRenderer* batch = BatchOf(*room);
     ASSERT_NE(batch, nullptr);
     const int vertices = batch->mesh()->vertexCount();
+    EXPECT_NEAR(batch->worldBounds().max().x, 4.5f, 1e-4f);
 
     EXPECT_TRUE(StaticBatching::Remove(c));
     EXPECT_FALSE(c->isPartOfStaticBatch());
@@ -47,6 +48,9 @@ TEST(StaticBatchingRemove, TheMergedMeshKeepsTheOthersAndTheRemovedOneDrawsOnIts
     EXPECT_EQ(batch->mesh()->vertexCount(), vertices / 3 * 2);
     // What is left spans A and B only.
     EXPECT_NEAR(batch->worldBounds().max().x, 2.5f, 1e-4f);
+    EXPECT_NEAR(c->worldBounds().center.x, 4, 1e-4f);
+    room->transform().SetPosition({0, 0, 10});
+    EXPECT_NEAR(c->worldBounds().center.z, 10, 1e-4f) << "the bounds follow a parent's move";
     EXPECT_FALSE(StaticBatching::Remove(c)) << "already on its own";
 
     EXPECT_TRUE(StaticBatching::Remove(a));
