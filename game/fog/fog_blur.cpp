@@ -63,18 +63,22 @@ engine::Vec4 FogBlurChainCpu::TexelAt(const engine::compute::Texture& source,
     const int ww = x1 - x0;
     static thread_local std::vector<Vec4> stage, rows, next;
     const size_t n = static_cast<size_t>(ww) * static_cast<size_t>(y1 - y0);
-    stage.assign(n, Vec4(0.0f));
-    rows.assign(n, Vec4(0.0f));
-    next.assign(n, Vec4(0.0f));
+    // Every texel read is written first: the buffers only need the room.
+    if (stage.size() < n) {
+        stage.resize(n);
+        rows.resize(n);
+        next.resize(n);
+    }
     auto at = [&](std::vector<Vec4>& v, int tx, int ty) -> Vec4& {
         return v[static_cast<size_t>(ty - y0) * ww + (tx - x0)];
     };
     const bool sameFormat = source.format() == target.format();
-    for (int ty = y0; ty < y1; ++ty)
-        for (int tx = x0; tx < x1; ++tx) {
-            const Vec4 v = source.Load(tx, ty);
-            at(stage, tx, ty) = sameFormat ? v : target.Quantize(v);
-        }
+    const std::vector<Vec4>& in = source.texels();
+    for (int ty = y0; ty < y1; ++ty) {
+        const Vec4* row = &in[static_cast<size_t>(ty) * w];
+        for (int tx = x0; tx < x1; ++tx)
+            at(stage, tx, ty) = sameFormat ? row[tx] : target.Quantize(row[tx]);
+    }
     // The sums of Run, in the same order, over the shrinking window.
     for (int k = 1; k <= passes; ++k) {
         const int r = passes - k;
