@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/scene.h"
+#include "engine/nav/nav_mesh_obstacle.h"
 #include "engine/physics/collider.h"
 #include "game/characters/agent.h"
 #include "game/characters/monster.h"
@@ -149,6 +150,7 @@ void LevelReader::Index(game::GameScript& level) {
     monsters_ = InScene<game::Monster>(scene);
     crates_ = InScene<game::BlockItem>(scene);
     doors_ = InScene<game::Door>(scene);
+    obstacles_ = InScene<engine::NavMeshObstacle>(scene);
 }
 
 LevelView LevelReader::Read() {
@@ -226,6 +228,9 @@ LevelView LevelReader::Read() {
         }
     for (const auto& ref : doors_)
         if (game::Door* d = ref.Get()) v.doors.push_back(ReadDoor(*d));
+    for (const auto& ref : obstacles_)
+        if (engine::NavMeshObstacle* o = ref.Get(); o && o->isCarved())
+            v.carved.push_back(o->WorldBox());
     v.valid = true;
     return v;
 }

@@ -16,11 +16,13 @@
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/physics/bounds.h"
 #include "game/characters/monster_state.h"
 #include "game/characters/monster_type.h"
 
 namespace engine {
+class NavMeshObstacle;
 class Scene;
 }  // namespace engine
 
@@ -138,6 +140,9 @@ struct LevelView {
     std::vector<MonsterView> monsters;
     std::vector<CrateView> crates;
     std::vector<DoorView> doors;
+    // The obstacle boxes cut into the nav mesh now (a jammed door's leaf), in
+    // the level's order: while they stay the same, so do the mesh's routes.
+    std::vector<engine::NavObstacleBox> carved;
 
     // The monsters that scream at the pair or pursue Zorelle.
     std::vector<const MonsterView*> Hunters() const;
@@ -168,6 +173,7 @@ class LevelReader {
     std::vector<engine::Ref<game::Monster>> monsters_;
     std::vector<engine::Ref<game::BlockItem>> crates_;
     std::vector<engine::Ref<game::Door>> doors_;
+    std::vector<engine::Ref<engine::NavMeshObstacle>> obstacles_;
 };
 
 }  // namespace playbot

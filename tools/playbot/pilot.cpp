@@ -836,6 +836,8 @@ Vec2 Pilot::Drive(const LevelView& v, float now) {
         activity_ = "Zorelle is caught";
         return {0, 0};
     }
+    memo_.BeginFrame(v.carved);
+    const RouteMemo::Use memo(memo_);
     WatchPatrols(v);
     // Zorelle is solid: the player goes round her, not into her.
     // Crates too, unless one is being shoved.

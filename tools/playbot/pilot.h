@@ -148,6 +148,9 @@ class Pilot {
     void PlanEscape(const LevelView& v, float now);
 
     PilotSettings s_;
+    // The routes asked for again frame after frame (a crate's way to a door,
+    // a standing patrol's to the player) are found once while the mesh holds.
+    RouteMemo memo_;
     Steering steer_;
     std::string activity_;
     std::vector<std::string> huntersSeen_;

@@ -1,6 +1,7 @@
 #include "tools/playbot/route.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -14,17 +15,111 @@ using engine::Vec3;
 namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr int kExactGoals = 12;
-}  // namespace
+// Answers not asked for in this many frames are let go.
+constexpr int64_t kMemoFrames = 30;
 
-std::optional<Vec3> SnapToMesh(const Vec3& point, float maxDistance) {
+RouteMemo* gMemo = nullptr;
+
+bool SameBox(const engine::NavObstacleBox& a, const engine::NavObstacleBox& b) {
+    return a.center == b.center && a.halfExtents == b.halfExtents && a.yawDegrees == b.yawDegrees;
+}
+
+// The mesh the queries run on now (built first when due, as a query builds
+// it); nullptr without one.
+engine::NavMesh* CurrentMesh() {
+    engine::NavService* nav = engine::NavService::Find();
+    return nav ? nav->mesh() : nullptr;
+}
+
+std::optional<Vec3> SearchSnap(const Vec3& point, float maxDistance) {
     engine::NavService* nav = engine::NavService::Find();
     if (!nav) return std::nullopt;
     Vec3 hit;
     if (!nav->SamplePosition(point, hit, maxDistance)) return std::nullopt;
     return hit;
 }
+}  // namespace
 
-std::optional<Route> FindRoute(const Vec3& from, const Vec3& to) {
+bool RouteMemo::Key::operator==(const Key& o) const {
+    return std::equal(std::begin(bits), std::end(bits), std::begin(o.bits));
+}
+
+size_t RouteMemo::KeyHash::operator()(const Key& k) const {
+    uint64_t h = 1469598103934665603ull;
+    for (const uint32_t b : k.bits) h = (h ^ b) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+RouteMemo::Key RouteMemo::KeyOf(const Vec3& a, const Vec3& b) {
+    return {{std::bit_cast<uint32_t>(a.x), std::bit_cast<uint32_t>(a.y),
+             std::bit_cast<uint32_t>(a.z), std::bit_cast<uint32_t>(b.x),
+             std::bit_cast<uint32_t>(b.y), std::bit_cast<uint32_t>(b.z)}};
+}
+
+void RouteMemo::Clear() {
+    snaps_.clear();
+    routes_.clear();
+}
+
+void RouteMemo::BeginFrame(const std::vector<engine::NavObstacleBox>& carved) {
+    ++frame_;
+    const bool same = carved.size() == carved_.size() &&
+                      std::equal(carved.begin(), carved.end(), carved_.begin(), SameBox);
+    if (!same) {
+        carved_ = carved;
+        carvedChanged_ = true;
+        Clear();
+    } else if (carvedChanged_) {
+        // A moved box is cut again in the frame after it was seen moving at the latest.
+        carvedChanged_ = false;
+        Clear();
+    }
+    if (frame_ % kMemoFrames == 0) {
+        std::erase_if(snaps_, [&](const auto& e) { return frame_ - e.second.used > kMemoFrames; });
+        std::erase_if(routes_, [&](const auto& e) { return frame_ - e.second.used > kMemoFrames; });
+    }
+}
+
+bool RouteMemo::Valid(const engine::NavMesh* mesh) {
+    if (!mesh) return false;
+    // A mesh built anew may come at the address of one let go: its bounds and
+    // obstacles tell it apart from the one the answers are of.
+    const Vec3 low = mesh->boundsMin(), high = mesh->boundsMax();
+    const int obstacles = mesh->obstacleCount();
+    if (mesh != mesh_ || low != meshLow_ || high != meshHigh_ || obstacles != meshObstacles_) {
+        Clear();
+        mesh_ = mesh;
+        meshLow_ = low;
+        meshHigh_ = high;
+        meshObstacles_ = obstacles;
+    }
+    return true;
+}
+
+RouteMemo::Use::Use(RouteMemo& memo) : previous_(gMemo) {
+    gMemo = &memo;
+}
+
+RouteMemo::Use::~Use() {
+    gMemo = previous_;
+}
+
+std::optional<Vec3> SnapToMesh(const Vec3& point, float maxDistance) {
+    RouteMemo* memo = gMemo;
+    if (!memo || !memo->Valid(CurrentMesh())) return SearchSnap(point, maxDistance);
+    auto [it, fresh] = memo->snaps_.try_emplace(RouteMemo::KeyOf(point, Vec3(maxDistance, 0, 0)));
+    if (fresh) {
+        it->second.answer = SearchSnap(point, maxDistance);
+        ++memo->misses_;
+    } else {
+        ++memo->hits_;
+    }
+    it->second.used = memo->frame_;
+    return it->second.answer;
+}
+
+namespace {
+std::optional<Route> SearchRoute(const Vec3& from, const Vec3& to) {
     const auto a = SnapToMesh(from);
     const auto b = SnapToMesh(to);
     if (!a || !b) return std::nullopt;
@@ -38,6 +133,25 @@ std::optional<Route> FindRoute(const Vec3& from, const Vec3& to) {
     for (size_t i = 1; i < r.corners.size(); ++i)
         r.length += glm::distance(r.corners[i - 1], r.corners[i]);
     return r;
+}
+}  // namespace
+
+std::optional<Route> FindRoute(const Vec3& from, const Vec3& to) {
+    RouteMemo* memo = gMemo;
+    if (!memo || !memo->Valid(CurrentMesh())) return SearchRoute(from, to);
+    const RouteMemo::Key key = RouteMemo::KeyOf(from, to);
+    if (auto it = memo->routes_.find(key); it != memo->routes_.end()) {
+        ++memo->hits_;
+        it->second.used = memo->frame_;
+        return it->second.answer;
+    }
+    ++memo->misses_;
+    // Searched before the entry is made: the search's own snaps use the memo too.
+    std::optional<Route> answer = SearchRoute(from, to);
+    auto& kept = memo->routes_[key];
+    kept.answer = answer;
+    kept.used = memo->frame_;
+    return answer;
 }
 
 float RouteLength(const Vec3& from, const Vec3& to) {
