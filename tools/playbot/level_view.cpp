@@ -63,49 +63,14 @@ ExitView ReadExit(game::FinishDoor& door) {
     return e;
 }
 
-DoorView ReadDoor(game::Door& door) {
-    DoorView d;
-    d.door = engine::Ref<game::Door>(&door);
-    d.name = door.gameObject()->parent() ? door.gameObject()->parent()->name() : door.name();
-    d.jammed = door.IsLock;
-    d.kicked = door.isKick;
-    // Near shut (well inside the jamming angle) and hardly swinging.
-    constexpr float kSettledAngle = 8.0f;   // [Units: degrees]
-    constexpr float kSettledSwing = 40.0f;  // [Units: degrees/s]
-    d.swing = std::fabs(
-        engine::math::DeltaAngle(door.startRotate.x, door.transform().localEulerAngles().x));
-    if (engine::RigidBody* rb = door.rb.Get(); rb && !rb->isKinematic())
-        d.swingSpeed = glm::length(rb->angularVelocity());
-    d.settled = d.swing < kSettledAngle && d.swingSpeed < kSettledSwing;
-    for (const auto* ref : {&door.doorCollider1, &door.doorCollider2})
-        if (game::DoorCollider* dc = ref->Get())
-            if (auto* box = dc->gameObject()->GetComponent<engine::Collider>()) {
-                d.jamPoints.push_back(box->bounds().center());
-                d.jamBoxes.push_back(box->bounds());
-                d.crateIn.push_back(dc->HaveBlockItems());
-            }
-    if (d.jamPoints.size() == 2) {
-        d.center = (d.jamPoints[0] + d.jamPoints[1]) * 0.5f;
-        d.normal = Flat(d.jamPoints[1] - d.jamPoints[0]);
-    } else if (auto* leaf = door.gameObject()->GetComponent<engine::Collider>()) {
-        d.center = leaf->bounds().center();
-        d.normal = Flat(door.transform().TransformDirection({0, 0, 1}));
-    } else {
-        d.center = door.transform().position();
-    }
-    d.center.y = door.transform().position().y;
-    return d;
-}
-
 // The sensing volume as authored on the monster (its PlayerChecker's box);
 // without one, the box the monster templates give it.
-void ReadSense(const game::Monster& m, MonsterView& mv) {
+void ReadSense(const game::Monster& m, const game::PlayerChecker* checker,
+               const engine::BoxCollider* box, MonsterView& mv) {
     mv.senseRight = Flat(m.transform().right());
     mv.senseForward = mv.forward;
     mv.senseCenter = mv.position + mv.forward * 4.0f;
-    auto* checker = m.gameObject()->GetComponentInChildren<game::PlayerChecker>();
-    auto* box = checker ? checker->gameObject()->GetComponent<engine::BoxCollider>() : nullptr;
-    if (!box) return;
+    if (!checker || !box) return;
     const engine::Transform& t = checker->transform();
     mv.senseCenter = t.TransformPoint(box->center());
     mv.senseRight = Flat(t.right());
@@ -141,6 +106,109 @@ bool LevelView::Patrolled(const Vec3& point) const {
     return room && !room->monsterIgnore;
 }
 
+const engine::Bounds& LevelReader::KeptBounds::Of(engine::Collider& c) {
+    if (collider.Get() != &c) {
+        collider = engine::Ref<engine::Collider>(&c);
+        known = false;
+    }
+    // A box's world box follows from its transform and its centre and size
+    // alone; other shapes are worked out every time.
+    if (c.type() != engine::ColliderType::Box) {
+        bounds = c.bounds();
+        return bounds;
+    }
+    const auto& box = static_cast<const engine::BoxCollider&>(c);
+    const unsigned v = c.transform().version();
+    if (!known || v != version || box.center() != center || box.size() != size) {
+        bounds = c.bounds();
+        version = v;
+        center = box.center();
+        size = box.size();
+        known = true;
+    }
+    return bounds;
+}
+
+void LevelReader::ReadDoor(game::Door& door, DoorVolumes& kept, DoorView& d) {
+    d.door = engine::Ref<game::Door>(&door);
+    d.name = door.gameObject()->parent() ? door.gameObject()->parent()->name() : door.name();
+    d.jammed = door.IsLock;
+    d.kicked = door.isKick;
+    // Near shut (well inside the jamming angle) and hardly swinging.
+    constexpr float kSettledAngle = 8.0f;   // [Units: degrees]
+    constexpr float kSettledSwing = 40.0f;  // [Units: degrees/s]
+    d.swing = std::fabs(
+        engine::math::DeltaAngle(door.startRotate.x, door.transform().localEulerAngles().x));
+    if (engine::RigidBody* rb = door.rb.Get(); rb && !rb->isKinematic())
+        d.swingSpeed = glm::length(rb->angularVelocity());
+    d.settled = d.swing < kSettledAngle && d.swingSpeed < kSettledSwing;
+    int side = 0;
+    for (const auto* ref : {&door.doorCollider1, &door.doorCollider2}) {
+        KeptBounds& volume = kept.volumes[side++];
+        if (game::DoorCollider* dc = ref->Get())
+            if (auto* box = dc->gameObject()->GetComponent<engine::Collider>()) {
+                const engine::Bounds& b = volume.Of(*box);
+                d.jamPoints.push_back(b.center());
+                d.jamBoxes.push_back(b);
+                d.crateIn.push_back(dc->HaveBlockItems());
+            }
+    }
+    if (d.jamPoints.size() == 2) {
+        d.center = (d.jamPoints[0] + d.jamPoints[1]) * 0.5f;
+        d.normal = Flat(d.jamPoints[1] - d.jamPoints[0]);
+    } else if (auto* leaf = door.gameObject()->GetComponent<engine::Collider>()) {
+        d.center = leaf->bounds().center();
+        d.normal = Flat(door.transform().TransformDirection({0, 0, 1}));
+    } else {
+        d.center = door.transform().position();
+    }
+    d.center.y = door.transform().position().y;
+}
+
+std::vector<RoomView> LevelReader::ReadRooms(game::GameScript& level) {
+    std::vector<RoomView> out;
+    out.reserve(level.Rooms.size());
+    size_t slot = 0;
+    for (const auto& ref : level.Rooms) {
+        game::Room* room = ref.Get();
+        if (!room) continue;
+        if (rooms_.size() <= slot) rooms_.emplace_back();
+        RoomColliders& kept = rooms_[slot++];
+        engine::GameObject* go = room->gameObject();
+        if (kept.room.Get() != room || kept.components != go->componentCount()) {
+            kept.room = engine::Ref<game::Room>(room);
+            kept.components = go->componentCount();
+            kept.colliders.clear();
+            for (engine::Collider* c : go->GetComponents<engine::Collider>())
+                kept.colliders.push_back({engine::Ref<engine::Collider>(c)});
+        }
+        const Vec3 target = room->TargetPos();
+        RoomView rv{room->name(), target, {target, target}};
+        for (KeptBounds& k : kept.colliders)
+            if (engine::Collider* c = k.collider.Get(); c && c->isTrigger()) {
+                rv.bounds = k.Of(*c);
+                break;
+            }
+        out.push_back(std::move(rv));
+    }
+    return out;
+}
+
+LevelReader::MonsterSense& LevelReader::SenseOf(game::Monster& m) {
+    for (MonsterSense& s : senses_)
+        if (s.monster.Get() == &m) return s;
+    MonsterSense& s = senses_.emplace_back();
+    s.monster = engine::Ref<game::Monster>(&m);
+    const auto checkers = m.gameObject()->GetComponentsInChildren<game::PlayerChecker>(true);
+    if (checkers.size() == 1) {
+        s.single = true;
+        s.checker = engine::Ref<game::PlayerChecker>(checkers.front());
+        if (auto* box = checkers.front()->gameObject()->GetComponent<engine::BoxCollider>())
+            s.box = engine::Ref<engine::BoxCollider>(box);
+    }
+    return s;
+}
+
 void LevelReader::Index(game::GameScript& level) {
     level_ = engine::Ref<game::GameScript>(&level);
     engine::Scene* scene = level.gameObject()->scene();
@@ -151,6 +219,10 @@ void LevelReader::Index(game::GameScript& level) {
     crates_ = InScene<game::BlockItem>(scene);
     doors_ = InScene<game::Door>(scene);
     obstacles_ = InScene<engine::NavMeshObstacle>(scene);
+    rooms_.clear();
+    senses_.clear();
+    doorVolumes_.clear();
+    for (const auto& door : doors_) doorVolumes_.push_back({door, {}});
 }
 
 LevelView LevelReader::Read() {
@@ -192,16 +264,7 @@ LevelView LevelReader::Read() {
             v.hasExit = true;
             break;
         }
-    for (const auto& ref : gs->Rooms)
-        if (game::Room* room = ref.Get()) {
-            RoomView rv{room->name(), room->TargetPos(), {room->TargetPos(), room->TargetPos()}};
-            for (engine::Collider* c : room->gameObject()->GetComponents<engine::Collider>())
-                if (c->isTrigger()) {
-                    rv.bounds = c->bounds();
-                    break;
-                }
-            v.rooms.push_back(rv);
-        }
+    v.rooms = ReadRooms(*gs);
     for (const auto& ref : monsters_) {
         game::Monster* m = ref.Get();
         if (!m || !m->gameObject()->activeInHierarchy()) continue;
@@ -216,8 +279,18 @@ LevelView LevelReader::Read() {
         mv.speed = m->walkSpeed;
         mv.catchDistance = m->distCatch;
         if (mv.state == game::MonsterState::Patrule) mv.destination = m->patruleTarget;
-        ReadSense(*m, mv);
-        v.monsters.push_back(mv);
+        // The checker as GetComponentInChildren finds it: only while active.
+        const MonsterSense& sense = SenseOf(*m);
+        const game::PlayerChecker* checker =
+            sense.single ? sense.checker.Get()
+                         : m->gameObject()->GetComponentInChildren<game::PlayerChecker>();
+        if (checker && !checker->gameObject()->activeInHierarchy()) checker = nullptr;
+        const engine::BoxCollider* box =
+            !checker       ? nullptr
+            : sense.single ? sense.box.Get()
+                           : checker->gameObject()->GetComponent<engine::BoxCollider>();
+        ReadSense(*m, checker, box, mv);
+        v.monsters.push_back(std::move(mv));
     }
     for (const auto& ref : crates_)
         if (game::BlockItem* b = ref.Get()) {
@@ -226,8 +299,8 @@ LevelView LevelReader::Read() {
                 c.bounds = box->bounds();
             v.crates.push_back(c);
         }
-    for (const auto& ref : doors_)
-        if (game::Door* d = ref.Get()) v.doors.push_back(ReadDoor(*d));
+    for (DoorVolumes& kept : doorVolumes_)
+        if (game::Door* d = kept.door.Get()) ReadDoor(*d, kept, v.doors.emplace_back());
     for (const auto& ref : obstacles_)
         if (engine::NavMeshObstacle* o = ref.Get(); o && o->isCarved())
             v.carved.push_back(o->WorldBox());

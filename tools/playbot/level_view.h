@@ -22,12 +22,16 @@
 #include "game/characters/monster_type.h"
 
 namespace engine {
+class BoxCollider;
+class Collider;
 class NavMeshObstacle;
 class Scene;
 }  // namespace engine
 
 namespace game {
 class BlockItem;
+class PlayerChecker;
+class Room;
 class Coin;
 class Key;
 class Door;
@@ -156,15 +160,49 @@ struct LevelView {
 
 // Reads the level of GameScript::Instance. It finds the level's pieces (key,
 // coins, exit, monsters, crates, doors) once per level, as safe references,
-// so a read costs no walk over the scene.
+// so a read costs no walk over the scene; the boxes of what does not move
+// (rooms, door volumes) are worked out again only when their transforms move.
 class LevelReader {
   public:
     // `valid` is false between levels, before the controller's first frame and
     // when the player or Zorelle is missing.
     LevelView Read();
 
+    // A collider's world box (Collider::bounds), kept while its transform and
+    // its box stay as they were.
+    struct KeptBounds {
+        engine::Ref<engine::Collider> collider;
+        bool known = false;
+        unsigned version = 0;
+        engine::Vec3 center{0, 0, 0}, size{0, 0, 0};
+        engine::Bounds bounds;
+        const engine::Bounds& Of(engine::Collider& c);
+    };
+
   private:
     void Index(game::GameScript& level);
+    // The components of an object as last listed, listed again when the
+    // object's component count changes.
+    struct RoomColliders {
+        engine::Ref<game::Room> room;
+        int components = -1;
+        std::vector<KeptBounds> colliders;
+    };
+    struct MonsterSense {
+        engine::Ref<game::Monster> monster;
+        // Its one PlayerChecker (the monster's children hold no other) and
+        // that one's box; `single` false: looked for every read.
+        bool single = false;
+        engine::Ref<game::PlayerChecker> checker;
+        engine::Ref<engine::BoxCollider> box;
+    };
+    struct DoorVolumes {
+        engine::Ref<game::Door> door;
+        KeptBounds volumes[2];
+    };
+    std::vector<RoomView> ReadRooms(game::GameScript& level);
+    void ReadDoor(game::Door& door, DoorVolumes& kept, DoorView& d);
+    MonsterSense& SenseOf(game::Monster& m);
 
     engine::Ref<game::GameScript> level_;
     std::vector<engine::Ref<game::Key>> keys_;
@@ -174,6 +212,9 @@ class LevelReader {
     std::vector<engine::Ref<game::BlockItem>> crates_;
     std::vector<engine::Ref<game::Door>> doors_;
     std::vector<engine::Ref<engine::NavMeshObstacle>> obstacles_;
+    std::vector<RoomColliders> rooms_;
+    std::vector<MonsterSense> senses_;
+    std::vector<DoorVolumes> doorVolumes_;
 };
 
 }  // namespace playbot
