@@ -515,6 +515,13 @@ bool Pilot::PlanJam(const LevelView& v, const MonsterView& hunter) {
         const Vec3 ours = d.jamPoints[o], theirs = d.jamPoints[1 - o];
         const float hunterSeconds =
             ScreamLeft(hunter, 0.0f) + std::min(hA, hB) / std::max(0.5f, hunter.speed);
+        // No crate goes in before the leaf settles, on our side or (Zorelle
+        // drawn through first) on hers: a hunter nearer than that leaves no
+        // time for any crate of this door (see the crates' own check below).
+        const float soonest = std::min(d.swing / kDoorCloseSpeed + 0.3f,
+                                       0.5f + (kDoorSwungOpen / kDoorCloseSpeed + 0.3f));
+        if (hunterSeconds - soonest < s_.jamLead || (best && hunterSeconds - soonest <= bestSpare))
+            continue;
         // Zorelle is on our side, or gets there well before the hunter reaches the door.
         const float zOurs = RouteLength(v.zorelle, ours), zTheirs = RouteLength(v.zorelle, theirs);
         if (!std::isfinite(zOurs)) continue;
@@ -527,6 +534,18 @@ bool Pilot::PlanJam(const LevelView& v, const MonsterView& hunter) {
             if (!c.item || FlatDistance(c.position, ours) > s_.crateReach) continue;
             // A crate on the far side would be shoved through the door, not into it.
             if (RouteLength(c.position, ours) >= RouteLength(c.position, theirs)) continue;
+            // However quick the player, the shove and the leaf's settling
+            // take their time (and Zorelle hers to come through): a crate that
+            // loses to the hunter even so needs none of the route queries below.
+            const float shove = FlatDistance(c.position, ours) / kShoveSpeed;
+            // The leaf swings back while the player gets behind the crate: the
+            // crate goes in once both are done.
+            const float settle = (herSide ? d.swing : kDoorSwungOpen) / kDoorCloseSpeed + 0.3f;
+            const float least =
+                herSide ? std::max(shove, settle)
+                        : std::max(herSeconds + 0.5f + shove, herSeconds + 0.5f + settle);
+            if (hunterSeconds - least < s_.jamLead || (best && hunterSeconds - least <= bestSpare))
+                continue;
             const Vec3 pushDir = FlatUnit(ours - c.position);
             const Vec3 behind = c.position - pushDir * kBehindCrate;
             const float toBehind = RouteLength(v.player, behind);
@@ -545,11 +564,7 @@ bool Pilot::PlanJam(const LevelView& v, const MonsterView& hunter) {
                         : std::max(RouteLength(v.player, wait) / kPlayerSpeed, herSeconds) + 0.5f;
             const float ready =
                 drawn + (herSide ? toBehind : RouteLength(wait, behind)) / kPlayerSpeed;
-            // The leaf swings back while the player gets behind the crate: the
-            // crate goes in once both are done.
-            const float settle = (herSide ? d.swing : kDoorSwungOpen) / kDoorCloseSpeed + 0.3f;
-            const float seconds =
-                std::max(ready + FlatDistance(c.position, ours) / kShoveSpeed, drawn + settle);
+            const float seconds = std::max(ready + shove, drawn + settle);
             const float spare = hunterSeconds - seconds;
             if (spare < s_.jamLead || (best && spare <= bestSpare)) continue;
             best = JamPlan{
