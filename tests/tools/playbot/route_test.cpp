@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
+#include "engine/nav/nav_mesh_obstacle.h"
 #include "engine/nav/nav_mesh_surface.h"
 #include "engine/nav/nav_service.h"
 #include "engine/nav/nav_types.h"
@@ -199,6 +200,36 @@ TEST_F(TwoRooms, MonsterNoticesOnlyWhatIsInItsBoxAndInSight) {
     EXPECT_TRUE(playbot::InSenseRange(m, {12, 0, 8.5f}, 0));
     EXPECT_FALSE(playbot::LineOfSight(m, {12, 0, 8.5f}));
     EXPECT_FALSE(playbot::MightNotice(m, {12, 0, 8.5f}, 0));
+}
+
+TEST_F(TwoRooms, RouteMemoAnswersAsTheSearchDoesAndFollowsABoxCarvedIntoTheMesh) {
+    const Vec3 a{3, 0, 5}, b{17, 0, 5};
+    const auto searched = playbot::FindRoute(a, b);
+    ASSERT_TRUE(searched && searched->complete);
+    playbot::RouteMemo memo;
+    const playbot::RouteMemo::Use use(memo);
+    memo.BeginFrame({});
+    for (int ask = 0; ask < 2; ++ask) {
+        const auto kept = playbot::FindRoute(a, b);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->corners, searched->corners);
+        EXPECT_EQ(kept->length, searched->length);
+    }
+    EXPECT_GE(memo.hits(), 1);
+
+    // A box in the doorway cuts the way; the memo's answers follow the mesh.
+    engine::GameObject* leaf = engine::SceneManager::GetActiveScene()->CreateObject("Leaf");
+    leaf->transform().SetPosition({10, 1, 5});
+    auto* obstacle = leaf->AddComponent<engine::NavMeshObstacle>();
+    obstacle->SetSize({0.4f, 2, 2.4f});
+    rt->Step(0.02f);
+    ASSERT_TRUE(obstacle->isCarved());
+    memo.BeginFrame({obstacle->WorldBox()});
+    EXPECT_EQ(playbot::RouteLength(a, b), kInf);
+    obstacle->SetEnabled(false);
+    rt->Step(0.02f);
+    memo.BeginFrame({});
+    EXPECT_EQ(playbot::RouteLength(a, b), searched->length);
 }
 
 TEST_F(TwoRooms, GoalsOffTheMeshHaveNoRoute) {
