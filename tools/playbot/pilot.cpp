@@ -392,10 +392,6 @@ bool Pilot::Sneak(const LevelView& v, float now, const Vec3& goal, Vec2& stick) 
         holding_ = false;
         return false;
     }
-    const MonsterView* watcher = Exposed(v.player, s_.sneakMargin);
-    if (!watcher) watcher = Exposed(v.zorelle, s_.sneakMargin);
-    std::string by;
-    if (watcher) by = watcher->name;
     // Waiting or hiding for long, the patrol is not going away: go on and risk it.
     if (holdSince_ >= 0 && now - holdSince_ > s_.maxHold) {
         if (holdSince_ > 0 && now - holdSince_ > s_.maxHold + s_.dareSeconds) holdSince_ = -1;
@@ -403,6 +399,10 @@ bool Pilot::Sneak(const LevelView& v, float now, const Vec3& goal, Vec2& stick) 
         hideSpot_.reset();
         return false;
     }
+    const MonsterView* watcher = Exposed(v.player, s_.sneakMargin);
+    if (!watcher) watcher = Exposed(v.zorelle, s_.sneakMargin);
+    std::string by;
+    if (watcher) by = watcher->name;
     if (!by.empty()) {
         // In sight, or in a room a patrol is coming to: away to a room it is
         // not, out of its sight.
