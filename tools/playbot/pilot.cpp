@@ -463,7 +463,8 @@ float Pilot::ScreamLeft(const MonsterView& m, float early) const {
     return std::max(0.0f, standing - early);
 }
 
-float Pilot::HerClearance(const LevelView& v, const std::vector<Vec3>& playerWay) const {
+float Pilot::HerClearance(const LevelView& v, const std::vector<Vec3>& playerWay,
+                          const std::function<bool(float)>& enough) const {
     std::vector<Chaser> chasers;
     for (const MonsterView* h : v.Hunters())
         // Counted a second short: the pursuit starts at full pace.
@@ -480,7 +481,7 @@ float Pilot::HerClearance(const LevelView& v, const std::vector<Vec3>& playerWay
     const float delay = std::max(0.0f, game::Zorelle::kFollowDistance - gap) / kPlayerSpeed;
     PursuitSettings ps;
     ps.zorelleSpeed = s_.zorelleSpeed;
-    return PursuitClearance(her, chasers, ps, delay);
+    return PursuitClearance(her, chasers, ps, delay, enough);
 }
 
 Vec3 Pilot::JamWait(const Vec3& ours, const Vec3& theirs, const Vec3& crate) const {
@@ -556,7 +557,10 @@ bool Pilot::PlanJam(const LevelView& v, const MonsterView& hunter) {
             // Drawing her to the waiting spot must not lead her past the hunter.
             if (!herSide) {
                 const auto way = FindRoute(v.player, wait);
-                if (!way || !way->complete || HerClearance(v, way->corners) < s_.safeClearance)
+                // Asked only whether she stays clear enough: played no further than that.
+                const auto tooNear = [this](float c) { return c < s_.safeClearance; };
+                if (!way || !way->complete ||
+                    HerClearance(v, way->corners, tooNear) < s_.safeClearance)
                     continue;
             }
             const float drawn =
@@ -704,11 +708,33 @@ void Pilot::PlanEscape(const LevelView& v, float now) {
         return FlatDistance(a->target, v.player) < FlatDistance(b->target, v.player);
     });
     if (rooms.size() > kEscapeRooms) rooms.resize(kEscapeRooms);
-    std::vector<Escape> options;
+    // A way to the goal with room to spare first, the shortest such; else the
+    // way (to the goal or away) she keeps farthest from the hunters on.
+    auto score = [&](const Escape& e) {
+        const float c = std::min(e.clearance, 20.0f);
+        // A coin she stays well clear of the hunters on comes before the way out.
+        if (e.coin)
+            return e.clearance > s_.safeClearance + 1.0f
+                       ? 150.0f + c - 0.2f * FlatDistance(e.target, v.player)
+                       : -1000.0f;
+        return (e.toGoal && e.clearance > needed ? 100.0f : 0.0f) + c - (e.via ? 1.0f : 0.0f);
+    };
+    // The best of the ways so far, the first of equals. A way's score only
+    // falls as its pursuit is played on, so a way is played no further once
+    // it can no longer beat the best (its figure is then not the whole one,
+    // and it is not chosen).
+    std::optional<Escape> best;
     auto consider = [&](Escape e, std::vector<Vec3> way) {
         if (way.empty()) return;
-        e.clearance = HerClearance(v, way);
-        options.push_back(std::move(e));
+        std::function<bool(float)> beaten;
+        if (best)
+            beaten = [&, bestScore = score(*best)](float c) {
+                Escape sofar = e;
+                sofar.clearance = c;
+                return score(sofar) <= bestScore;
+            };
+        e.clearance = HerClearance(v, way, beaten);
+        if (!best || score(e) > score(*best)) best = std::move(e);
     };
     if (goal) {
         if (const auto r = FindRoute(v.player, *goal); r && r->complete)
@@ -752,20 +778,6 @@ void Pilot::PlanEscape(const LevelView& v, float now) {
         if (const auto r = FindRoute(v.player, room.target); r && r->complete)
             consider({room.target, std::nullopt, false, false, 0}, r->corners);
     }
-    // A way to the goal with room to spare first, the shortest such; else the
-    // way (to the goal or away) she keeps farthest from the hunters on.
-    auto score = [&](const Escape& e) {
-        const float c = std::min(e.clearance, 20.0f);
-        // A coin she stays well clear of the hunters on comes before the way out.
-        if (e.coin)
-            return e.clearance > s_.safeClearance + 1.0f
-                       ? 150.0f + c - 0.2f * FlatDistance(e.target, v.player)
-                       : -1000.0f;
-        return (e.toGoal && e.clearance > needed ? 100.0f : 0.0f) + c - (e.via ? 1.0f : 0.0f);
-    };
-    const Escape* best = nullptr;
-    for (const Escape& e : options)
-        if (!best || score(e) > score(*best)) best = &e;
     if (!best) return;
     // The plan under way is kept unless a clearly better one turns up: a
     // target changed every moment would leave Zorelle standing.
@@ -780,8 +792,17 @@ void Pilot::PlanEscape(const LevelView& v, float now) {
         }
         if (!way.empty()) {
             Escape current = *escape_;
-            current.clearance = HerClearance(v, way);
-            if (current.clearance > 0 && score(*best) < score(current) + 2.0f) {
+            const auto keeps = [&](const Escape& e) {
+                return e.clearance > 0 && score(*best) < score(e) + 2.0f;
+            };
+            // Played on only while it may still be kept.
+            const auto dropped = [&](float c) {
+                Escape sofar = current;
+                sofar.clearance = c;
+                return !keeps(sofar);
+            };
+            current.clearance = HerClearance(v, way, dropped);
+            if (keeps(current)) {
                 escape_ = current;
                 return;
             }

@@ -18,6 +18,7 @@
 //   on to the room where she is farthest ahead of the monster, and on again,
 //   never standing, so that she keeps running.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,8 +143,10 @@ class Pilot {
     // less `early` seconds [Units: game s].
     float ScreamLeft(const MonsterView& m, float early) const;
     // How near the hunters come to Zorelle, beyond their catch distance, when
-    // the player runs along `playerWay` and she follows (PursuitClearance) [Units: m].
-    float HerClearance(const LevelView& v, const std::vector<engine::Vec3>& playerWay) const;
+    // the player runs along `playerWay` and she follows (PursuitClearance,
+    // with its `enough`) [Units: m].
+    float HerClearance(const LevelView& v, const std::vector<engine::Vec3>& playerWay,
+                       const std::function<bool(float)>& enough = {}) const;
     // Chooses where to run while hunted (see the header comment).
     void PlanEscape(const LevelView& v, float now);
 

@@ -36,19 +36,21 @@ float Length(const std::vector<Vec3>& corners) {
 }  // namespace
 
 float PursuitClearance(const std::vector<Vec3>& corners, const std::vector<Chaser>& chasers,
-                       const PursuitSettings& s, float herDelay) {
+                       const PursuitSettings& s, float herDelay,
+                       const std::function<bool(float)>& enough) {
     float clearance = std::numeric_limits<float>::infinity();
     if (corners.empty() || chasers.empty()) return clearance;
     const float wayTime = herDelay + Length(corners) / s.zorelleSpeed;
     const float until = std::min(wayTime, s.horizon);
+    const auto done = [&] { return clearance < 0 || (enough && enough(clearance)); };
     for (const Chaser& c : chasers) {
-        if (clearance < 0) break;
+        if (done()) break;
         Vec3 at = c.position;
         for (float t = 0;; t += s.step) {
             const Vec3 her = Along(corners, s.zorelleSpeed * std::max(0.0f, t - herDelay));
             clearance = std::min(clearance, Flat(at, her) - c.catchDistance);
             // Caught on this way: how much deeper no caller asks.
-            if (t >= until || clearance < 0) break;
+            if (t >= until || done()) break;
             const float moving = std::min(s.step, std::max(0.0f, t + s.step - c.delay));
             if (moving <= 0) continue;
             // One step of its pursuit: along its way to where she is now.

@@ -5,6 +5,7 @@
 // she is going, so a way that leads her off ahead of it is safe even when it
 // is the long way round, and a way back past it is not.
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -30,7 +31,13 @@ struct PursuitSettings {
 // until she is at the end of the way or the horizon is reached. Negative: one
 // catches her (played no further, so the figure is not how deep). +infinity
 // without chasers or corners.
+//
+// `enough`, when given, is asked with the least distance so far after every
+// step; once it answers true nothing more is played forward and that figure,
+// which the full one can only be below, is returned: for a caller weighing
+// the way against a figure it must beat.
 float PursuitClearance(const std::vector<engine::Vec3>& corners, const std::vector<Chaser>& chasers,
-                       const PursuitSettings& s = {}, float herDelay = 0);
+                       const PursuitSettings& s = {}, float herDelay = 0,
+                       const std::function<bool(float)>& enough = {});
 
 }  // namespace playbot

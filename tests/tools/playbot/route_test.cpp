@@ -185,6 +185,35 @@ TEST_F(TwoRooms, PursuitClearanceTellsTheWayAwayFromTheWayPastTheMonster) {
     EXPECT_EQ(playbot::PursuitClearance(away, {}, s), kInf);
 }
 
+// A caller that only asks whether a way beats a figure has the playing
+// forward end once it cannot: the figure then is where it stopped, no less
+// than the whole one, and below the mark the caller set.
+TEST_F(TwoRooms, PursuitClearanceEndsWhenTheCallerHasEnough) {
+    const playbot::Chaser behind{{2, 0, 5}, 5.0f, 4.0f, 0.0f};
+    const std::vector<Vec3> away{{8, 0, 5}, {18, 0, 5}};
+    playbot::PursuitSettings s;
+    s.zorelleSpeed = 6;
+    const float whole = playbot::PursuitClearance(away, {behind}, s);
+    ASSERT_GT(whole, 0.0f);
+    int asked = 0;
+    const auto never = [&asked](float) {
+        ++asked;
+        return false;
+    };
+    EXPECT_EQ(playbot::PursuitClearance(away, {behind}, s, 0, never), whole);
+    const int steps = asked;
+    const float mark = whole + 1.0f;
+    asked = 0;
+    const auto below = [&](float c) {
+        ++asked;
+        return c < mark;
+    };
+    const float cut = playbot::PursuitClearance(away, {behind}, s, 0, below);
+    EXPECT_LT(cut, mark);
+    EXPECT_GE(cut, whole);
+    EXPECT_LT(asked, steps);
+}
+
 TEST_F(TwoRooms, MonsterNoticesOnlyWhatIsInItsBoxAndInSight) {
     playbot::MonsterView m;
     m.position = {5, 0, 5};
