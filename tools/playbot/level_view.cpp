@@ -43,18 +43,14 @@ Vec3 Flat(Vec3 v) {
     return len > 1e-5f ? v / len : Vec3(0, 0, 0);
 }
 
-ExitView ReadExit(game::FinishDoor& door) {
+// `trigger`: the box of the door's first trigger collider, nullptr without one.
+ExitView ReadExit(game::FinishDoor& door, const engine::Bounds* trigger) {
     ExitView e;
     e.door = engine::Ref<game::FinishDoor>(&door);
     e.locked = door.isLockDoor;
     e.finished = door.isFinish;
     const engine::Transform& t = door.transform();
-    e.trigger = {t.position(), t.position()};
-    for (engine::Collider* c : door.gameObject()->GetComponents<engine::Collider>())
-        if (c->isTrigger()) {
-            e.trigger = c->bounds();
-            break;
-        }
+    e.trigger = trigger ? *trigger : engine::Bounds{t.position(), t.position()};
     e.finishPoint = door.FinishPoint ? door.FinishPoint->transform().position() : t.position();
     // The finish point lies inside the level, in front of the door.
     Vec3 inward = Flat(e.finishPoint - t.position());
@@ -165,6 +161,22 @@ void LevelReader::ReadDoor(game::Door& door, DoorVolumes& kept, DoorView& d) {
     d.center.y = door.transform().position().y;
 }
 
+LevelReader::KeptBounds* LevelReader::KeptColliders::First(engine::GameObject& go, bool trigger) {
+    if (object.Get() != &go || components != go.componentCount()) {
+        object = engine::Ref<engine::GameObject>(&go);
+        components = go.componentCount();
+        colliders.clear();
+        for (engine::Collider* c : go.GetComponents<engine::Collider>())
+            colliders.push_back({engine::Ref<engine::Collider>(c)});
+    }
+    for (KeptBounds& k : colliders)
+        if (engine::Collider* c = k.collider.Get(); c && (!trigger || c->isTrigger())) {
+            k.Of(*c);
+            return &k;
+        }
+    return nullptr;
+}
+
 std::vector<RoomView> LevelReader::ReadRooms(game::GameScript& level) {
     std::vector<RoomView> out;
     out.reserve(level.Rooms.size());
@@ -173,22 +185,10 @@ std::vector<RoomView> LevelReader::ReadRooms(game::GameScript& level) {
         game::Room* room = ref.Get();
         if (!room) continue;
         if (rooms_.size() <= slot) rooms_.emplace_back();
-        RoomColliders& kept = rooms_[slot++];
-        engine::GameObject* go = room->gameObject();
-        if (kept.room.Get() != room || kept.components != go->componentCount()) {
-            kept.room = engine::Ref<game::Room>(room);
-            kept.components = go->componentCount();
-            kept.colliders.clear();
-            for (engine::Collider* c : go->GetComponents<engine::Collider>())
-                kept.colliders.push_back({engine::Ref<engine::Collider>(c)});
-        }
         const Vec3 target = room->TargetPos();
         RoomView rv{room->name(), target, {target, target}};
-        for (KeptBounds& k : kept.colliders)
-            if (engine::Collider* c = k.collider.Get(); c && c->isTrigger()) {
-                rv.bounds = k.Of(*c);
-                break;
-            }
+        if (const KeptBounds* k = rooms_[slot++].First(*room->gameObject(), true))
+            rv.bounds = k->bounds;
         out.push_back(std::move(rv));
     }
     return out;
@@ -220,6 +220,8 @@ void LevelReader::Index(game::GameScript& level) {
     doors_ = InScene<game::Door>(scene);
     obstacles_ = InScene<engine::NavMeshObstacle>(scene);
     rooms_.clear();
+    exit_ = {};
+    crateColliders_.assign(crates_.size(), {});
     senses_.clear();
     doorVolumes_.clear();
     for (const auto& door : doors_) doorVolumes_.push_back({door, {}});
@@ -260,7 +262,8 @@ LevelView LevelReader::Read() {
                                coin->transform().position()});
     for (const auto& ref : exits_)
         if (game::FinishDoor* exit = ref.Get()) {
-            v.exit = ReadExit(*exit);
+            const KeptBounds* trigger = exit_.First(*exit->gameObject(), true);
+            v.exit = ReadExit(*exit, trigger ? &trigger->bounds : nullptr);
             v.hasExit = true;
             break;
         }
@@ -292,12 +295,12 @@ LevelView LevelReader::Read() {
         ReadSense(*m, checker, box, mv);
         v.monsters.push_back(std::move(mv));
     }
-    for (const auto& ref : crates_)
-        if (game::BlockItem* b = ref.Get()) {
-            CrateView c{ref, b->name(), b->transform().position(), {}};
-            if (auto* box = b->gameObject()->GetComponent<engine::Collider>())
-                c.bounds = box->bounds();
-            v.crates.push_back(c);
+    for (size_t i = 0; i < crates_.size(); ++i)
+        if (game::BlockItem* b = crates_[i].Get()) {
+            CrateView c{crates_[i], b->name(), b->transform().position(), {}};
+            if (const KeptBounds* box = crateColliders_[i].First(*b->gameObject(), false))
+                c.bounds = box->bounds;
+            v.crates.push_back(std::move(c));
         }
     for (DoorVolumes& kept : doorVolumes_)
         if (game::Door* d = kept.door.Get()) ReadDoor(*d, kept, v.doors.emplace_back());

@@ -181,12 +181,14 @@ class LevelReader {
 
   private:
     void Index(game::GameScript& level);
-    // The components of an object as last listed, listed again when the
-    // object's component count changes.
-    struct RoomColliders {
-        engine::Ref<game::Room> room;
+    // The colliders of an object as last listed (listed again when the
+    // object or its component count changes), with their boxes.
+    struct KeptColliders {
+        engine::Ref<engine::GameObject> object;
         int components = -1;
         std::vector<KeptBounds> colliders;
+        // The first collider (a trigger, with `trigger`) and its box; nullptr when none.
+        KeptBounds* First(engine::GameObject& go, bool trigger);
     };
     struct MonsterSense {
         engine::Ref<game::Monster> monster;
@@ -212,7 +214,9 @@ class LevelReader {
     std::vector<engine::Ref<game::BlockItem>> crates_;
     std::vector<engine::Ref<game::Door>> doors_;
     std::vector<engine::Ref<engine::NavMeshObstacle>> obstacles_;
-    std::vector<RoomColliders> rooms_;
+    std::vector<KeptColliders> rooms_;
+    KeptColliders exit_;
+    std::vector<KeptColliders> crateColliders_;  // as crates_
     std::vector<MonsterSense> senses_;
     std::vector<DoorVolumes> doorVolumes_;
 };
