@@ -18,7 +18,7 @@ constexpr int kExactGoals = 12;
 // Answers not asked for in this many frames are let go.
 constexpr int64_t kMemoFrames = 30;
 
-RouteMemo* gMemo = nullptr;
+thread_local RouteMemo* gMemo = nullptr;
 
 bool SameBox(const engine::NavObstacleBox& a, const engine::NavObstacleBox& b) {
     return a.center == b.center && a.halfExtents == b.halfExtents && a.yawDegrees == b.yawDegrees;
