@@ -36,9 +36,11 @@ const NavGeometry& Level() {
     return g;
 }
 
+// A level's first build: Recast rasterises every tile.
 void BM_BuildNavMesh(benchmark::State& state) {
     NavMeshBuildStats stats;
     for (auto _ : state) {
+        NavMesh::ForgetKeptBuilds();
         auto mesh = NavMesh::Build(Level(), {}, &stats);
         if (!mesh) state.SkipWithError("build failed");
         benchmark::DoNotOptimize(mesh.get());
@@ -53,7 +55,25 @@ BENCHMARK(BM_BuildNavMesh)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// What a level load pays: gathering the scene's colliders, then the build.
+// The same level built again (loaded a second time): from the kept layers.
+void BM_BuildNavMeshAgain(benchmark::State& state) {
+    NavMeshBuildStats stats;
+    NavMesh::ForgetKeptBuilds();
+    NavMesh::Build(Level(), {});
+    for (auto _ : state) {
+        auto mesh = NavMesh::Build(Level(), {}, &stats);
+        if (!mesh) state.SkipWithError("build failed");
+        benchmark::DoNotOptimize(mesh.get());
+    }
+    state.counters["budget_ms"] = 200;
+    state.counters["tiles"] = stats.tiles;
+}
+BENCHMARK(BM_BuildNavMeshAgain)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// What a level's first load pays: gathering the scene's colliders, then the build.
 void BM_BuildNavMeshFromScene(benchmark::State& state) {
     Log::SetStderr(false);
     Layers::LoadTable(ZR_CONTENT_DIR "/layers.json");
@@ -62,6 +82,7 @@ void BM_BuildNavMeshFromScene(benchmark::State& state) {
     navtest::BuildScene(*scene, navtest::GridLevelLayout(kRooms, kRoomSize));
     auto* surface = scene->CreateObject("Navigation")->AddComponent<NavMeshSurface>();
     for (auto _ : state) {
+        NavMesh::ForgetKeptBuilds();
         if (!surface->BuildNavMesh()) state.SkipWithError("build failed");
     }
     state.counters["budget_ms"] = 200;

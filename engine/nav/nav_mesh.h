@@ -41,9 +41,14 @@ class NavMesh {
     // Builds the mesh. Returns nullptr, with an error log line naming the reason,
     // when the settings are out of range, the geometry has no walkable triangle,
     // or Recast/Detour fail (out of memory, a level too large for the tiling).
+    // The layers Recast rasterises for a geometry are kept for the last few
+    // geometries built (a level loaded again is built from them, the same mesh
+    // without rasterising).
     static std::unique_ptr<NavMesh> Build(const NavGeometry& geometry,
                                           const NavMeshBuildSettings& settings,
                                           NavMeshBuildStats* stats = nullptr);
+    // Lets the kept layers go: the next build of any geometry rasterises it.
+    static void ForgetKeptBuilds();
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;

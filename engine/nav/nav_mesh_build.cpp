@@ -125,6 +125,10 @@ const KeptBuild* FindKept(const NavGeometry& g, const NavMeshBuildSettings& s) {
 
 }  // namespace
 
+void NavMesh::ForgetKeptBuilds() {
+    KeptBuilds().clear();
+}
+
 std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& geometry,
                                         const NavMeshBuildSettings& settings,
                                         NavMeshBuildStats* stats) {

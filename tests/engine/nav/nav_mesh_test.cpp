@@ -217,6 +217,7 @@ TEST(NavMesh, SteepFloorsAreNotWalkable) {
 // a geometry that differs in one wall must not get the first one's layers.
 TEST(NavMesh, ABuildAgainFromTheSameGeometryIsTheSameMeshAndAChangedOneIsBuiltAnew) {
     const navtest::Layout level = navtest::GridLevelLayout(4, 12, 2, 11);
+    NavMesh::ForgetKeptBuilds();
     auto first = NavMesh::Build(navtest::ToGeometry(level), NavMeshBuildSettings{});
     auto again = NavMesh::Build(navtest::ToGeometry(level), NavMeshBuildSettings{});
     ASSERT_TRUE(first && again);
