@@ -1,8 +1,8 @@
 #include "tools/playbot/route.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/nav/nav_mesh_path.h"
@@ -51,9 +51,12 @@ size_t RouteMemo::KeyHash::operator()(const Key& k) const {
 }
 
 RouteMemo::Key RouteMemo::KeyOf(const Vec3& a, const Vec3& b) {
-    return {{std::bit_cast<uint32_t>(a.x), std::bit_cast<uint32_t>(a.y),
-             std::bit_cast<uint32_t>(a.z), std::bit_cast<uint32_t>(b.x),
-             std::bit_cast<uint32_t>(b.y), std::bit_cast<uint32_t>(b.z)}};
+    // The floats' bits (the browser build's library has no std::bit_cast).
+    const float values[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
+    Key k;
+    static_assert(sizeof(k.bits) == sizeof(values));
+    std::memcpy(k.bits, values, sizeof(values));
+    return k;
 }
 
 void RouteMemo::Clear() {
