@@ -36,4 +36,8 @@ bool SolidBoxOf(const engine::GameObject& object, SolidBox& out) {
     return false;
 }
 
+void SyncPhysicsWorld() {
+    engine::Physics::SyncTransforms();
+}
+
 }  // namespace game

@@ -27,4 +27,8 @@ std::vector<SolidBox> SolidBoxesIn(const engine::Vec3& centre, const engine::Vec
 // false when it has none.
 bool SolidBoxOf(const engine::GameObject& object, SolidBox& out);
 
+// Pushes the transforms moved since the last physics step into the physics
+// world now, as the fade's region queries do.
+void SyncPhysicsWorld();
+
 }  // namespace game

@@ -162,6 +162,14 @@ std::vector<MeshRenderer*> OccluderFade::FindCovering(const Vec3& eye) const {
 }
 
 void OccluderFade::LateUpdate() {
+    if (!engine::GraphicsDevice::available()) {
+        // The queries below push moved transforms into the physics world at
+        // this moment of every frame, and a body moved by code steps
+        // differently when it gets there only at the next step: a headless
+        // game keeps the push so that it plays as a drawn one does.
+        SyncPhysicsWorld();
+        return;
+    }
     for (Faded& f : faded_) f.covering = false;
     if (const engine::Camera* cam = camera.Get(); cam && cam->isActiveAndEnabled())
         for (MeshRenderer* r : FindCovering(cam->transform().position())) Track(*r).covering = true;

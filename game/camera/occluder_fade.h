@@ -15,6 +15,8 @@
 // Occluders lower than `lowOccluderHeight` above a target's feet (a crate it
 // pushes) stay solid. Faded renderers leave a room's merged mesh for good and
 // draw with a shared see-through copy of their material while not solid.
+// Without a graphics device (a headless game) nothing is drawn, and nothing
+// fades.
 //
 // Scene files hand it the targets and, in the camera's template, its camera:
 //   {"type": "OccluderFade", "camera": ".", "targets": ["Player", "Zorelle"]}

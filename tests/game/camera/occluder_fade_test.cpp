@@ -18,6 +18,7 @@
 #include "game/camera/occluder_colliders.h"
 #include "game/camera/occluder_fade.h"
 #include "game/shell/game_boot.h"
+#include "tests/engine/gpu/gpu_test_context.h"
 
 using engine::GameObject;
 using engine::MeshRenderer;
@@ -55,6 +56,8 @@ struct FadeWorld : ::testing::Test {
     }
 
     void SetUp() override {
+        // Nothing fades where nothing is drawn.
+        ZR_REQUIRE_GPU();
         engine::Log::SetStderr(false);
         ASSERT_TRUE(engine::Layers::LoadTable(ZR_CONTENT_DIR "/layers.json"));
         game::RegisterGameTypes();

@@ -28,6 +28,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/camera/occluder_fade.h"
 #include "game/shell/game_boot.h"
+#include "tests/engine/gpu/gpu_test_context.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ class SouthDoorWalk : public ::testing::TestWithParam<Walk> {};
 }  // namespace
 
 TEST_P(SouthDoorWalk, NeitherFigureStaysHiddenBehindSolidLevelGeometry) {
+    // The walls fade only where they are drawn.
+    ZR_REQUIRE_GPU();
     const Walk walk = GetParam();
     engine::Log::SetStderr(false);
     const fs::path dir =
