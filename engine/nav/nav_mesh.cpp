@@ -55,6 +55,7 @@ Vec3 NavMesh::Impl::SampleExtents() const {
 }
 
 void NavMesh::Impl::FlushTileCache() {
+    for (NearestAnswer& a : nearestAnswers) a.valid = false;
     bool upToDate = false;
     // Each call rebuilds one touched tile; a box touches at most a handful.
     for (int guard = 0; !upToDate && guard < 1024; ++guard) {
@@ -66,16 +67,23 @@ void NavMesh::Impl::FlushTileCache() {
 }
 
 dtPolyRef NavMesh::Impl::NearestPoly(const Vec3& p, const Vec3& extents, Vec3* nearest) const {
+    for (const NearestAnswer& a : nearestAnswers)
+        if (a.valid && std::memcmp(&a.p, &p, sizeof p) == 0 &&
+            std::memcmp(&a.extents, &extents, sizeof extents) == 0) {
+            if (a.ref && nearest) *nearest = a.nearest;
+            return a.ref;
+        }
     dtPolyRef ref = 0;
     Vec3 out = p;
-    if (dtStatusFailed(query->findNearestPoly(Ptr(p), Ptr(extents), &filter, &ref, Ptr(out))) ||
-        !ref)
-        return 0;
+    if (dtStatusFailed(query->findNearestPoly(Ptr(p), Ptr(extents), &filter, &ref, Ptr(out))))
+        ref = 0;
     // Detour picks among polygons whose bounds overlap the box: the point it
     // returns may still lie outside the box.
     const Vec3 d = glm::abs(out - p);
-    if (d.x > extents.x + 1e-4f || d.z > extents.z + 1e-4f || d.y > extents.y + 1e-4f) return 0;
-    if (nearest) *nearest = out;
+    if (d.x > extents.x + 1e-4f || d.z > extents.z + 1e-4f || d.y > extents.y + 1e-4f) ref = 0;
+    nearestAnswers[nextNearestAnswer] = {p, extents, out, ref, true};
+    nextNearestAnswer = (nextNearestAnswer + 1) % kNearestAnswers;
+    if (ref && nearest) *nearest = out;
     return ref;
 }
 

@@ -56,6 +56,17 @@ struct NavMesh::Impl {
     std::unordered_map<NavObstacleId, dtObstacleRef> obstacleRefs;
     NavObstacleId nextObstacle = 1;
 
+    // The last few NearestPoly answers, for the very same point and box (a
+    // patrol's goal, asked for every frame); forgotten when tiles are rebuilt.
+    struct NearestAnswer {
+        Vec3 p{0}, extents{0}, nearest{0};
+        dtPolyRef ref = 0;
+        bool valid = false;
+    };
+    static constexpr int kNearestAnswers = 16;
+    mutable NearestAnswer nearestAnswers[kNearestAnswers];
+    mutable int nextNearestAnswer = 0;
+
     ~Impl();
     // Half extents of the box a point searches for its polygon in.
     Vec3 SampleExtents() const;

@@ -247,3 +247,17 @@ TEST(NavMesh, ABuildAgainFromTheSameGeometryIsTheSameMeshAndAChangedOneIsBuiltAn
     EXPECT_FALSE(closed->CalculatePath(navtest::RoomACenter(), navtest::RoomBCenter(), path))
         << "the doorway walled up";
 }
+
+// A point asked for again after a box was carved over it (and after the box
+// went) gets the mesh as it is now, not the answer it got before.
+TEST(NavMesh, APointCarvedAwayIsOffTheMeshWhenAskedForAgain) {
+    auto mesh = BuildTwoRooms();
+    ASSERT_TRUE(mesh);
+    const Vec3 centre = navtest::RoomACenter();
+    EXPECT_TRUE(OnMesh(*mesh, centre));
+    const NavObstacleId box = mesh->AddObstacle({centre + Vec3{0, 1, 0}, {1.5f, 1, 1.5f}, 0});
+    ASSERT_NE(box, 0u);
+    EXPECT_FALSE(OnMesh(*mesh, centre));
+    mesh->RemoveObstacle(box);
+    EXPECT_TRUE(OnMesh(*mesh, centre));
+}
