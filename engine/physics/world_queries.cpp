@@ -205,26 +205,27 @@ std::vector<Collider*> PhysicsWorld::OverlapBounds(const Vec3& lo, const Vec3& h
                                                    bool triggers) {
     Sync();
     struct Collector : btBroadphaseAabbCallback {
+        Collector(uint32_t mask, bool triggers) : mask_(mask), triggers_(triggers) {}
         std::vector<const WorldObject*> objects;
         bool process(const btBroadphaseProxy* proxy) override {
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (const auto* w = static_cast<const WorldObject*>(o->getUserPointer()))
-                objects.push_back(w);
+            if (PassesQuery(o, mask_, triggers_))
+                objects.push_back(static_cast<const WorldObject*>(o->getUserPointer()));
             return true;
         }
-    } broad;
+        uint32_t mask_;
+        bool triggers_;
+    } broad(mask, triggers);
     world_->getBroadphase()->aabbTest(ToBt(lo), ToBt(hi), broad);
     std::vector<Collider*> out;
-    auto consider = [&](Collider* c, const WorldObject& w) {
-        if (!((mask >> (w.layer & 31)) & 1u) || (!triggers && w.trigger)) return;
-        if (c->bounds().Intersects(Bounds{lo, hi})) out.push_back(c);
-    };
+    const Bounds box{lo, hi};
     for (const WorldObject* w : broad.objects) {
         if (w->kind == WorldObject::Kind::Collider) {
-            consider(static_cast<const ColliderEntry*>(w)->collider, *w);
+            Collider* c = static_cast<const ColliderEntry*>(w)->collider;
+            if (c->bounds().Intersects(box)) out.push_back(c);
         } else {
             for (const ColliderEntry* child : static_cast<const BodyEntry*>(w)->children)
-                consider(child->collider, *w);
+                if (child->collider->bounds().Intersects(box)) out.push_back(child->collider);
         }
     }
     std::sort(out.begin(), out.end(),

@@ -12,15 +12,31 @@ struct Hit {
     Camera* camera = nullptr;
 };
 
-Hit Top(const Vec2& p) {
-    const auto hits = EventSystem::RaycastAll(p);
-    if (hits.empty()) return {};
-    return {hits.front().gameObject, hits.front().canvas->eventCamera()};
-}
-
 bool InsideClip(const UiDrawItem& item, const Vec2& p) {
     return !item.clipped ||
            (p.x >= item.clip.x && p.x < item.clip.z && p.y >= item.clip.y && p.y < item.clip.w);
+}
+
+// The element catches the pointer at `p`.
+bool Catches(const UiDrawItem& item, const Vec2& p) {
+    Graphic* g = item.graphic;
+    return g->raycastTarget() && InsideClip(item, p) && g->Raycast(p, item.canvas->eventCamera());
+}
+
+// The topmost element of `items` (in drawing order) catching the pointer at `p`.
+const UiDrawItem* TopItem(const std::vector<UiDrawItem>& items, const Vec2& p) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (Catches(*it, p)) return &*it;
+    return nullptr;
+}
+
+Hit Top(const Vec2& p) {
+    auto& ui = UiState::Get();
+    ui.LayOutAll();
+    const auto items = ui.CollectItems();
+    const UiDrawItem* top = TopItem(items, p);
+    if (!top) return {};
+    return {top->graphic->gameObject(), top->canvas->eventCamera()};
 }
 
 void Release(PointerEventData& d, const Vec2& position) {
@@ -53,12 +69,8 @@ std::vector<RaycastResult> EventSystem::RaycastAll(const Vec2& p) {
     ui.LayOutAll();
     const auto items = ui.CollectItems();
     std::vector<RaycastResult> out;
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        Graphic* g = it->graphic;
-        if (!g->raycastTarget() || !InsideClip(*it, p)) continue;
-        if (g->Raycast(p, it->canvas->eventCamera()))
-            out.push_back({g->gameObject(), g, it->canvas});
-    }
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (Catches(*it, p)) out.push_back({it->graphic->gameObject(), it->graphic, it->canvas});
     return out;
 }
 
@@ -72,14 +84,7 @@ std::vector<GameObject*> EventSystem::RaycastTop(std::span<const Vec2> points) {
     const auto items = ui.CollectItems();
     std::vector<GameObject*> out(points.size(), nullptr);
     for (std::size_t i = 0; i < points.size(); ++i)
-        for (auto it = items.rbegin(); it != items.rend(); ++it) {
-            Graphic* g = it->graphic;
-            if (g->raycastTarget() && InsideClip(*it, points[i]) &&
-                g->Raycast(points[i], it->canvas->eventCamera())) {
-                out[i] = g->gameObject();
-                break;
-            }
-        }
+        if (const UiDrawItem* top = TopItem(items, points[i])) out[i] = top->graphic->gameObject();
     return out;
 }
 

@@ -7,6 +7,13 @@
 
 namespace game {
 
+namespace {
+// The shader's 1-2-1 sum of three neighbours along one axis, added in its order.
+engine::Vec4 Sum121(const engine::Vec4& a, const engine::Vec4& b, const engine::Vec4& c) {
+    return (a + 2.0f * b) + c;
+}
+}  // namespace
+
 void BlurFullScreenCpu(const engine::compute::Texture& source, engine::compute::Texture& target) {
     const int w = source.width(), h = source.height();
     if (source.backend() != engine::compute::Backend::Cpu ||
@@ -28,7 +35,7 @@ void BlurFullScreenCpu(const engine::compute::Texture& source, engine::compute::
             const Vec4& a = r[x > 0 ? x - 1 : 0];
             const Vec4& b = r[x];
             const Vec4& c = r[x + 1 < w ? x + 1 : w - 1];
-            o[x] = (a + 2.0f * b) + c;
+            o[x] = Sum121(a, b, c);
         }
     }
     std::vector<Vec4>& out = target.mutableTexels();
@@ -37,7 +44,7 @@ void BlurFullScreenCpu(const engine::compute::Texture& source, engine::compute::
         const Vec4* mid = &rows[static_cast<size_t>(y) * w];
         const Vec4* above = &rows[static_cast<size_t>(y + 1 < h ? y + 1 : h - 1) * w];
         Vec4* o = &out[static_cast<size_t>(y) * w];
-        for (int x = 0; x < w; ++x) o[x] = ((below[x] + 2.0f * mid[x]) + above[x]) * 0.0625f;
+        for (int x = 0; x < w; ++x) o[x] = Sum121(below[x], mid[x], above[x]) * 0.0625f;
     }
     target.QuantizeAll();
 }
@@ -89,14 +96,14 @@ engine::Vec4 FogBlurChainCpu::TexelAt(const engine::compute::Texture& source,
                 const Vec4& a = at(stage, tx > 0 ? tx - 1 : 0, ty);
                 const Vec4& b = at(stage, tx, ty);
                 const Vec4& c = at(stage, tx + 1 < w ? tx + 1 : w - 1, ty);
-                at(rows, tx, ty) = (a + 2.0f * b) + c;
+                at(rows, tx, ty) = Sum121(a, b, c);
             }
         for (int ty = ky0; ty < ky1; ++ty) {
             for (int tx = kx0; tx < kx1; ++tx) {
                 const Vec4& below = at(rows, tx, ty > 0 ? ty - 1 : 0);
                 const Vec4& mid = at(rows, tx, ty);
                 const Vec4& above = at(rows, tx, ty + 1 < h ? ty + 1 : h - 1);
-                at(next, tx, ty) = ((below + 2.0f * mid) + above) * 0.0625f;
+                at(next, tx, ty) = Sum121(below, mid, above) * 0.0625f;
             }
             target.QuantizeValues(&at(next, kx0, ty), static_cast<size_t>(kx1 - kx0));
         }
@@ -151,7 +158,7 @@ void FogBlurChainCpu::Run(const engine::compute::Texture& source, engine::comput
                 const Vec4& a = row[x > 0 ? x - 1 : 0];
                 const Vec4& b = row[x];
                 const Vec4& c = row[x + 1 < w ? x + 1 : w - 1];
-                o[x] = (a + 2.0f * b) + c;
+                o[x] = Sum121(a, b, c);
             }
         }
         for (int y = r.y0; y < r.y1; ++y) {
@@ -159,8 +166,7 @@ void FogBlurChainCpu::Run(const engine::compute::Texture& source, engine::comput
             const Vec4* mid = &rows_[static_cast<size_t>(y) * w];
             const Vec4* above = &rows_[static_cast<size_t>(y + 1 < h ? y + 1 : h - 1) * w];
             Vec4* o = &to[static_cast<size_t>(y) * w];
-            for (int x = r.x0; x < r.x1; ++x)
-                o[x] = ((below[x] + 2.0f * mid[x]) + above[x]) * 0.0625f;
+            for (int x = r.x0; x < r.x1; ++x) o[x] = Sum121(below[x], mid[x], above[x]) * 0.0625f;
             target.QuantizeValues(o + r.x0, static_cast<size_t>(r.x1 - r.x0));
         }
     }
